@@ -1,0 +1,34 @@
+# The two commands of the README: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build release deps bench fuzz format package clean
+
+deps:
+	@scripts/install-deps
+
+release: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+run: release
+	./build/release/app/orbeline
+
+build: deps
+	cmake --preset dev >/dev/null
+	cmake --build --preset dev -j $(JOBS)
+	ln -sf build/dev/compile_commands.json compile_commands.json
+
+test: build
+	ctest --preset dev
+
+bench: deps
+	scripts/bench
+
+fuzz: deps
+	scripts/fuzz
+
+format:
+	find console words flow exercises terminal app tests bench -name '*.[ch]pp' | xargs clang-format -i
+
+clean:
+	rm -rf build compile_commands.json

@@ -1,0 +1,48 @@
+// The type-ahead queue over the platform's keys, and the three ways of
+// reading it.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+
+#include "console/platform.hpp"
+
+namespace orbeline {
+
+class TextScreen;
+
+class Keyboard {
+public:
+    // Keys struck while the queue is this full are dropped, as a PC beeps
+    // and forgets them.
+    static constexpr std::size_t kQueueCapacity = 4096;
+
+    Keyboard(Platform& platform, TextScreen& screen);
+
+    // One poll: never waits beyond the platform's slice; empty when no key.
+    KeyText pollKey();
+    // One key as one character; a scan code is dropped with its key.
+    KeyText waitKey();
+    // A typed line with echo and simple editing; returns its first field.
+    std::string readLine();
+
+    // Keys still waiting in the queue (taking in what has arrived).
+    std::size_t pending();
+    // Drops every key typed so far.
+    void discardTypedAhead();
+
+private:
+    void collect();
+    KeyText nextKeyWaiting();  // whole key, scan code kept
+
+    Platform& platform_;
+    TextScreen& screen_;
+    std::deque<KeyText> queue_;
+};
+
+// The first field of a typed line: leading blanks skipped, a quoted text or
+// everything up to the first comma.
+std::string firstField(std::string_view line);
+
+}  // namespace orbeline

@@ -1,0 +1,51 @@
+// What the system asks of the outside world, and nothing more. Two homes:
+// the real terminal (terminal/) and the scripted platform of the tests.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace orbeline {
+
+class TextScreen;
+
+// What a key read delivers: empty, one CP437 character, or the character of
+// code 0 followed by the key's IBM PC scan code.
+using KeyText = std::string;
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Makes the screen visible as it stands. Called before every keyboard
+    // read; a platform sends nothing when the screen has not changed since
+    // its last frame (TextScreen::revision tells).
+    virtual void present(const TextScreen& screen) = 0;
+
+    // Appends the keys that have arrived, oldest first. Never waits.
+    virtual void takeKeys(std::deque<KeyText>& queue) = 0;
+
+    // Waits until at least one key has arrived (takeKeys then has some).
+    virtual void waitForKeys() = 0;
+
+    // The time one pollKey call lasts: a fixed slice on an absolute schedule,
+    // so that N polls last N slices on any machine.
+    virtual void pollSlice() = 0;
+
+    // The free-running count of the 18.2 Hz clock, and a wait until it
+    // differs from a value read before.
+    virtual std::uint32_t tickCount() = 0;
+    virtual void waitTickChange(std::uint32_t seen) = 0;
+
+    // Code 7 printed: a short beep; returns at once.
+    virtual void beep() = 0;
+};
+
+// Thrown by a platform when the outside world ends the run (the terminal
+// closed, a stop requested from outside). Only main catches it.
+struct SessionEnded {
+    std::string reason;
+};
+
+}  // namespace orbeline
