@@ -29,6 +29,14 @@ struct RunError {
     Place place;
 };
 
-[[noreturn]] inline void stopWithRunError(int code, Place place) { throw RunError{code, place}; }
+[[noreturn]] inline void stopWithRunError(int code, Place place) {
+    throw RunError{code, place};
+}
 
+}  // namespace orbeline
+
+namespace orbeline {
+// Written, without line end, when the memory the system needs cannot be had
+// at start (UTF-8: it goes out before any screen exists).
+inline constexpr const char* kNoMemoryText = "Programme trop gros pour être chargé en mémoire";
 }  // namespace orbeline

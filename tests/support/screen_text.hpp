@@ -20,7 +20,11 @@ std::string dumpScreen(const TextScreen& screen);
 // True when every cell of the row is a blank.
 bool rowBlank(const TextScreen& screen, int row);
 
-inline std::string utf8(std::string_view cp437Text) { return cp437::toUtf8(cp437Text); }
-inline std::string cp437Of(std::string_view utf8Text) { return cp437::fromUtf8(utf8Text); }
+inline std::string utf8(std::string_view cp437Text) {
+    return cp437::toUtf8(cp437Text);
+}
+inline std::string cp437Of(std::string_view utf8Text) {
+    return cp437::fromUtf8(utf8Text);
+}
 
 }  // namespace orbeline::testing

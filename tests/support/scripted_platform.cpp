@@ -8,8 +8,8 @@ namespace orbeline::testing {
 namespace {
 // 65536 / 1193180 s per tick.
 std::uint64_t ticksAt(std::uint64_t micros) {
-    return static_cast<std::uint64_t>((static_cast<unsigned __int128>(micros) * 1193180u) /
-                                      (65536u * 1000000ull));
+    // Exact for virtual runs of up to about five months.
+    return micros * 1193180u / (65536u * 1000000ull);
 }
 }  // namespace
 
@@ -17,7 +17,9 @@ void ScriptedPlatform::type(std::string_view cp437Keys) {
     for (char c : cp437Keys) arrived_.push_back(KeyText(1, c));
 }
 
-void ScriptedPlatform::press(KeyText key) { arrived_.push_back(std::move(key)); }
+void ScriptedPlatform::press(KeyText key) {
+    arrived_.push_back(std::move(key));
+}
 
 void ScriptedPlatform::typeAtPoll(std::uint64_t poll, KeyText key) {
     atPoll_.emplace(poll, std::move(key));

@@ -1,0 +1,2 @@
+// Placeholder entry; the terminal platform replaces it.
+int main() { return 0; }
