@@ -1,0 +1,67 @@
+#include "flow/field_editor.hpp"
+
+#include "console/console.hpp"
+
+namespace orbeline {
+
+namespace {
+constexpr char kEnter = 13;
+constexpr char kBackspace = 8;
+constexpr std::size_t kAnswerLength = 10;
+
+// The cell of the last echoed character, seen from the cursor after it.
+// After a wrap the cursor stands in column 1 and the character ends the row
+// above; a wrap still pending leaves it at the end of row 24.
+void cellBefore(const TextScreen& screen, int& row, int& column) {
+    if (screen.wrapPending()) {
+        row = 24;
+        column = screen.width();
+    } else if (screen.cursorColumn() > 1) {
+        row = screen.cursorRow();
+        column = screen.cursorColumn() - 1;
+    } else {
+        row = screen.cursorRow() - 1;
+        column = screen.width();
+    }
+}
+}  // namespace
+
+std::string fieldEditor(Console& console) {
+    TextScreen& screen = console.screen;
+    std::string fieldText;
+    screen.moveCursor(screen.cursorRow(), screen.cursorColumn());
+    screen.setCursorVisible(1);
+    for (;;) {
+        KeyText key;
+        while (key.empty()) key = console.keyboard.pollKey();
+        char code = key[0];
+        if (code == kEnter) {
+            screen.moveCursor(screen.cursorRow(), screen.cursorColumn());
+            screen.setCursorVisible(0);
+            if (fieldText.size() > kAnswerLength) fieldText.resize(kAnswerLength);
+            return fieldText;
+        }
+        if (code == kBackspace) {
+            if (fieldText.empty()) continue;
+            int row = 0;
+            int column = 0;
+            cellBefore(screen, row, column);
+            // A character scrolled off the top is dropped without a trace.
+            if (row >= 1) {
+                screen.moveCursor(row, column);
+                screen.printText(" ");
+                screen.moveCursor(row, column);
+            }
+            screen.setCursorVisible(1);
+            fieldText.pop_back();
+            continue;
+        }
+        if (code >= 'a' && code <= 'z') code = static_cast<char>(code - 32);
+        const auto value = static_cast<unsigned char>(code);
+        if (value < 48 || value > 90) continue;
+        screen.printText(std::string_view(&code, 1));
+        fieldText += code;
+    }
+}
+
+}  // namespace orbeline

@@ -1,0 +1,22 @@
+// The run-wide state: the word bank, the teacher's cap and the one pupil.
+#pragma once
+
+#include <string>
+
+#include "words/word_bank.hpp"
+
+namespace orbeline {
+
+struct PupilRecord {
+    std::string studentName;   // 1 to 10 characters from the field editor's set
+    float level = 0;           // whole; may leave 0..99, below zero included
+    float previousLevel = 0;   // the control-test value, or 0 for a new pupil
+};
+
+struct RunState {
+    WordBank bank;
+    float bankLimit = 0;  // entries 1..bankLimit can be drawn
+    PupilRecord pupil;
+};
+
+}  // namespace orbeline
