@@ -32,3 +32,7 @@ format:
 
 clean:
 	rm -rf build compile_commands.json
+
+# The Debian package, built from the release preset.
+package: release
+	cd build/release && cpack -G DEB
