@@ -1,0 +1,141 @@
+#include "exercises/search_trial.hpp"
+
+#include "console/console.hpp"
+#include "console/cp437.hpp"
+#include "flow/field_editor.hpp"
+
+namespace orbeline {
+
+namespace {
+constexpr long double kVerdictSeconds = 0.8L;
+constexpr std::size_t kLongestAnswer = 2;
+
+// Whether the word in slot t occurs in any other slot; equal means the same
+// characters and the same length, so case and trailing blanks count.
+bool repeatedElsewhere(const SearchList& list, int t) {
+    for (int k = 1; k <= list.size(); ++k)
+        if (k != t && list.slot(k) == list.slot(t)) return true;
+    return false;
+}
+}  // namespace
+
+void drawSearchList(Console& console, const WordSource& words, SearchList& list) {
+    for (int i = 1; i <= list.size(); ++i) {
+        const long double r = console.nextRandom();
+        const int index = static_cast<int>(1 + floor(words.bankLimit * r));
+        list.slot(i) = words.entry(index);
+    }
+}
+
+bool hasTargetCandidate(const SearchList& list) {
+    for (int t = 2; t <= list.size() - 1; ++t)
+        if (!repeatedElsewhere(list, t)) return true;
+    return false;
+}
+
+int chooseTarget(Console& console, const SearchList& list) {
+    const int listSize = list.size();
+    for (;;) {
+        const long double r = console.nextRandom();
+        const int t = static_cast<int>(1 + floor(listSize * r));
+        if (t == 1 || t == listSize) continue;
+        // Lower slots first, then the higher ones: the first match sends us
+        // back to a new draw, whichever side it is on.
+        if (!repeatedElsewhere(list, t)) return t;
+    }
+}
+
+void showCue(Console& console, const std::string& word) {
+    TextScreen& screen = console.screen;
+    screen.clearScreen();
+    screen.moveCursor(2, 11);
+    screen.setColors(0, 15);
+    screen.printText(" ");
+    screen.printText(word);
+    screen.printText(" ");
+    screen.endLine();
+    screen.setColors(7, 0);
+}
+
+void printListItem(TextScreen& screen, int k, const std::string& word, bool leadingBlank) {
+    if (leadingBlank) screen.printText(" ");
+    screen.printNumber(k);
+    screen.printText(".");
+    screen.printText(word);
+    screen.endLine();
+}
+
+float computePollBudget(float budgetBase, float level) {
+    float b = budgetBase;
+    for (int i = 1; i <= level; ++i) b = storeReal(b - static_cast<long double>(b) / 10);
+    return storeReal(20 * static_cast<long double>(b));
+}
+
+void waitForSpace(Console& console, float pollBudget) {
+    float pollCount = 1;
+    for (;;) {
+        if (console.keyboard.pollKey() == " ") return;
+        pollCount = storeReal(pollCount + 1.0L);
+        if (!(pollBudget >= pollCount)) return;
+    }
+}
+
+float readAnswer(Console& console, AnswerStyle style) {
+    TextScreen& screen = console.screen;
+    std::string fieldText;
+    do {
+        screen.clearScreen();
+        if (style == AnswerStyle::Evaluation) {
+            screen.moveCursor(1, 1);
+            screen.setCursorVisible(1);
+            screen.printText("TON NUMERO : "_cp);
+            fieldText = fieldEditor(console);
+            screen.moveCursor(1, 1);
+            screen.setCursorVisible(0);
+        } else {
+            screen.printText("TON NUMERO : "_cp);
+            screen.endLine();
+            fieldText = fieldEditor(console);
+        }
+    } while (fieldText.size() > kLongestAnswer);
+    return storeReal(numericValue(fieldText));
+}
+
+void showVerdict(Console& console, bool right, bool hideCursor) {
+    TextScreen& screen = console.screen;
+    screen.clearScreen();
+    if (right)
+        screen.moveCursor(3, 3);
+    else
+        screen.moveCursor(22, 27);
+    if (hideCursor) screen.setCursorVisible(0);
+    screen.printText(right ? "JUSTE"_cp : "FAUX"_cp);
+    screen.endLine();
+    console.pause(kVerdictSeconds);
+}
+
+bool runSearchTrial(Console& console, const ActivityProfile& profile, const WordSource& words,
+                    SearchList& list, float& level) {
+    float pollBudget = 0;
+    if (profile.budgetBeforeList) pollBudget = computePollBudget(profile.budgetBase, level);
+
+    // A list in which every inner slot holds a repeated word has no target
+    // at all; the choice below would never end, so such a list is drawn
+    // again. The check draws nothing, so ordinary lists keep their draws.
+    do {
+        drawSearchList(console, words, list);
+    } while (!hasTargetCandidate(list));
+    const int targetIndex = chooseTarget(console, list);
+    showCue(console, list.slot(targetIndex));
+    profile.showList(console, list);
+
+    if (!profile.budgetBeforeList) pollBudget = computePollBudget(profile.budgetBase, level);
+    waitForSpace(console, pollBudget);
+    const float answerNumber = readAnswer(console, profile.answerStyle);
+    const bool right = answerNumber == targetIndex;
+    if (profile.movesLevel) level = storeReal(level + (right ? 1.0L : -1.0L));
+    showVerdict(console, right, profile.verdictHidesCursor);
+    return right;
+}
+
+}  // namespace orbeline
