@@ -11,8 +11,6 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "exercises/level_evaluation.hpp"
-#include "exercises/training.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/unit/exercises/exercise_robot.hpp"
