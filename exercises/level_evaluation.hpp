@@ -1,0 +1,29 @@
+// Activity 1: twenty trials of forty words in two columns, the level moved
+// by one per answer, then the results screen the pupil copies down.
+#pragma once
+
+#include <string>
+
+#include "exercises/search_trial.hpp"
+
+namespace orbeline {
+
+inline constexpr int kEvaluationListSize = 40;
+inline constexpr float kEvaluationBudgetBase = 5000;
+inline constexpr int kEvaluationTrials = 20;
+
+// The evaluation's list display: items 1-20 down the left, 21-40 from
+// column 20.
+void showTwoColumnList(Console& console, const SearchList& list);
+
+ActivityProfile evaluationProfile();
+
+// The twenty trials; level moves by one per answer.
+void runEvaluationTrials(Console& console, const WordSource& words, float& level);
+
+// Name, level from sign-in and new level; waits for one key pressed while
+// it is shown.
+void showResultsScreen(Console& console, const std::string& studentName, float previousLevel,
+                       float level);
+
+}  // namespace orbeline
