@@ -145,6 +145,9 @@ inline std::string fromUtf8(std::string_view utf8, bool* ok = nullptr) {
     return out;
 }
 
+// An owned copy of a text (see the note on the _cp literal below).
+inline std::string owned(std::string_view text) { return std::string(text); }
+
 // ---- compile-time literals -------------------------------------------------
 
 template <std::size_t N>
@@ -184,6 +187,8 @@ struct LiteralStorage {
 namespace orbeline {
 
 // "écran"_cp is the CP437 text of a UTF-8 literal, checked when compiling.
+// clang 14 crashes on a literal given straight to a std::string constructor,
+// as in std::string("é"_cp): write cp437::owned("é"_cp) instead.
 template <cp437::Utf8Literal S>
 constexpr std::string_view operator""_cp() {
     return {cp437::LiteralStorage<S>::value.data, cp437::LiteralStorage<S>::value.size};
