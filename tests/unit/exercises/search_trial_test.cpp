@@ -146,10 +146,71 @@ TEST_F(SearchTrialTest, ListWithoutAnyCandidateIsRecognised) {
             << ::testing::PrintToString(c.words);
 }
 
-// ---- the cue ----------------------------------------------------------------
+// Every inner slot repeated: no target can be chosen, so the list is drawn
+// again (the choice as such would never end).
+TEST_F(SearchTrialTest, ListWithoutACandidateIsDrawnAgain) {
+    int asked = 0;
+    const WordSource words{[&](int index) {
+                               ++asked;
+                               return asked <= 6 ? std::string(asked % 2 ? "pareil" : "autre")
+                                                 : testing::distinctWord(index);
+                           },
+                           1450};
+    ActivityProfile profile;
+    profile.listSize = 6;
+    profile.budgetBase = 3300;
+    profile.answerStyle = AnswerStyle::Training;
+    profile.showList = [](Console& c, const SearchList& list) {
+        for (int k = 1; k <= list.size(); ++k) {
+            c.screen.moveCursor(k + 3, 1);
+            printListItem(c.screen, k, list.slot(k), false);
+        }
+    };
+    for (int i = 0; i < 5; ++i) console.nextRandom();
+    ExpectedDraws expected(console.random);
+    expected.listIndices(6, 1450);  // the list without a target
+    std::vector<std::string> second;
+    for (int index : expected.listIndices(6, 1450)) second.push_back(testing::distinctWord(index));
+    expected.target(second);
 
-TEST_F(SearchTrialTest, CueStandsInInverseOnRowTwoAndTheColoursComeBack) {
-    screen.printText("avant");
+    testing::ExerciseRobot robot;
+    robot.attach(platform);
+    platform.setIdlePollLimit(20);
+    SearchList list(6);
+    float level = 0;
+    EXPECT_TRUE(runSearchTrial(console, profile, words, list, level));
+    EXPECT_EQ(asked, 12);
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(list.slot(k), second[static_cast<std::size_t>(k - 1)]);
+    EXPECT_EQ(console.random.draws(), expected.draws());
+    EXPECT_EQ(robot.trace, "T");
+}
+
+// A list whose inner slots are all ruled out but for one keeps the single
+// draw: only a list without any candidate is drawn again.
+TEST_F(SearchTrialTest, ListWithOneCandidateIsKept) {
+    int asked = 0;
+    const std::vector<std::string> first = {"a", "b", "b", "x", "c", "c"};
+    const WordSource words{[&](int) { return first[static_cast<std::size_t>(asked++ % 6)]; }, 1450};
+    ActivityProfile profile;
+    profile.listSize = 6;
+    profile.budgetBase = 3300;
+    profile.answerStyle = AnswerStyle::Training;
+    profile.showList = [](Console& c, const SearchList& list) {
+        for (int k = 1; k <= list.size(); ++k) {
+            c.screen.moveCursor(k + 3, 1);
+            printListItem(c.screen, k, list.slot(k), false);
+        }
+    };
+    ExpectedDraws expected(console.random);
+    expected.listIndices(6, 1450);
+    EXPECT_EQ(expected.target(first), 4);
+    SearchList list(6);
+    float level = 0;
+    platform.type(" 0\r");
+    EXPECT_FALSE(runSearchTrial(console, profile, words, list, level));
+    EXPECT_EQ(asked, 6) << "no second list";
+    EXPECT_EQ(rowTrimmed(screen, 22), std::string(26, ' ') + "FAUX");
+    EXPECT_EQ(console.random.draws(), expected.draws());
     showCue(console, "maison");
     EXPECT_EQ(rowTrimmed(screen, 1), "");
     EXPECT_EQ(cellsText(screen, 2, 11, 18), " maison ");
