@@ -1,15 +1,17 @@
 #include "flow/program.hpp"
 
 #include "console/console.hpp"
+#include "exercises/activities.hpp"
+#include "flow/main_loop.hpp"
+#include "flow/run_state.hpp"
+#include "flow/screens.hpp"
 
 namespace orbeline {
 
-// Placeholder until the start-up and main loop land: the title row and a key.
 void runProgram(Console& console) {
-    console.screen.clearScreen();
-    console.screen.printText("ORBELINE");
-    console.keyboard.waitKey();
-    console.screen.clearScreen();
+    RunState state;
+    startUp(console, state);
+    mainLoop(console, state, Activities{runLevelEvaluation, runTraining});
 }
 
 }  // namespace orbeline

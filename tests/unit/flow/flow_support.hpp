@@ -18,6 +18,7 @@ namespace orbeline::flowtest {
 using testing::cellsText;
 using testing::dumpScreen;
 using testing::rowBlank;
+using testing::rowText;
 using testing::rowTrimmed;
 using testing::ScriptedPlatform;
 

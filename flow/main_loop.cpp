@@ -1,0 +1,30 @@
+#include "flow/main_loop.hpp"
+
+#include "console/console.hpp"
+#include "flow/run_state.hpp"
+#include "flow/screens.hpp"
+
+namespace orbeline {
+
+void mainLoop(Console& console, RunState& state, const Activities& activities) {
+    bool newPupil = true;
+    for (;;) {
+        if (newPupil) {
+            introScreen(console);
+            signIn(console, state.pupil);
+        }
+        const float activityChoice = activityMenu(console);
+        if (activityChoice == 1) {
+            activities.evaluation(console, state);
+        } else if (activityChoice == 2) {
+            activities.training(console, state);
+        }
+        const float nextStepChoice = nextStepMenu(console, state.pupil);
+        if (nextStepChoice == 3) break;
+        // The same pupil again keeps the record as the activity left it.
+        newPupil = nextStepChoice == 2;
+    }
+    endOfRun(console);
+}
+
+}  // namespace orbeline

@@ -1,0 +1,22 @@
+// The pupils' turns, one after another, until "3  FIN".
+#pragma once
+
+#include <functional>
+
+namespace orbeline {
+
+class Console;
+struct RunState;
+
+// The two activities of the menu. The loop takes them as arguments so that
+// it can be run with stand-ins.
+struct Activities {
+    std::function<void(Console&, RunState&)> evaluation;
+    std::function<void(Console&, RunState&)> training;
+};
+
+// Introduction and sign-in, activity menu, activity, next-step menu, until
+// the end is chosen; then clears the screen and sets 80 columns.
+void mainLoop(Console& console, RunState& state, const Activities& activities);
+
+}  // namespace orbeline
