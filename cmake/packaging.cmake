@@ -1,0 +1,96 @@
+# Installation of everything besides the program itself (whose rule is in
+# app/CMakeLists.txt): the French manual page, the desktop entry and its icon.
+# Then the Debian package built by CPack (`make package`), and the tests that
+# check both.
+include(GNUInstallDirs)
+
+set(ORBELINE_PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
+set(ORBELINE_PACKAGING_OUT ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+
+# --- Manual page orbeline(6), in French, stamped with the project version.
+configure_file(${ORBELINE_PACKAGING_DIR}/orbeline.6.in ${ORBELINE_PACKAGING_OUT}/orbeline.6 @ONLY)
+
+find_program(ORBELINE_GZIP gzip)
+if(ORBELINE_GZIP)
+  # Compressed as Debian wants it; -n keeps the name and the time out of the
+  # file, so the same page always gives the same bytes.
+  add_custom_command(
+    OUTPUT ${ORBELINE_PACKAGING_OUT}/orbeline.6.gz
+    COMMAND ${ORBELINE_GZIP} -9 -n -c ${ORBELINE_PACKAGING_OUT}/orbeline.6
+            > ${ORBELINE_PACKAGING_OUT}/orbeline.6.gz
+    DEPENDS ${ORBELINE_PACKAGING_OUT}/orbeline.6
+    COMMENT "Compressing the manual page orbeline(6)"
+    VERBATIM)
+  add_custom_target(orbeline_manpage ALL DEPENDS ${ORBELINE_PACKAGING_OUT}/orbeline.6.gz)
+  set(ORBELINE_MANPAGE ${ORBELINE_PACKAGING_OUT}/orbeline.6.gz)
+else()
+  set(ORBELINE_MANPAGE ${ORBELINE_PACKAGING_OUT}/orbeline.6)
+endif()
+
+install(FILES ${ORBELINE_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${ORBELINE_PACKAGING_DIR}/orbeline.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${ORBELINE_PACKAGING_DIR}/orbeline.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# --- The Debian package.
+set(CPACK_GENERATOR "DEB")
+set(CPACK_PACKAGE_NAME "orbeline")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_PACKAGE_VENDOR "Projet ORBELINE")
+set(CPACK_PACKAGE_CONTACT "Projet ORBELINE <orbeline@invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# The long description, one line of the control file per line here.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "ORBELINE entraîne les élèves de l'école primaire, du CP au CM2, à lire"
+  "plus vite. L'enseignant choisit la classe la plus élevée dont les mots"
+  "peuvent paraître ; les élèves passent ensuite au clavier l'un après"
+  "l'autre, évaluent leur niveau ou s'entraînent. Un mot est montré en haut"
+  "de l'écran, puis une liste numérotée : l'élève appuie sur la barre"
+  "d'espace dès qu'il l'y a trouvé, puis tape son numéro. Plus le niveau"
+  "est élevé, moins la liste reste affichée."
+  ""
+  "Le programme s'utilise dans un terminal de 80 colonnes sur 25 lignes"
+  "(xterm de préférence). Rien n'est enregistré d'une séance à l'autre.")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+set(CPACK_DEBIAN_PACKAGE_SECTION "games")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+# xterm draws the 40-column screens at double width, as they were meant.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xterm")
+
+# The dependencies are the libraries the binary really links: dpkg-shlibdeps
+# (package dpkg-dev) finds them. Without it, packaging/shlib-depends.cmake.in
+# reads the binary's needed libraries and asks dpkg which packages hold them.
+find_program(ORBELINE_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(ORBELINE_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  file(GENERATE OUTPUT ${ORBELINE_PACKAGING_OUT}/binary-path.txt CONTENT "$<TARGET_FILE:orbeline>")
+  set(ORBELINE_BINARY_PATH_FILE ${ORBELINE_PACKAGING_OUT}/binary-path.txt)
+  configure_file(${ORBELINE_PACKAGING_DIR}/shlib-depends.cmake.in
+                 ${ORBELINE_PACKAGING_OUT}/shlib-depends.cmake @ONLY)
+  set(CPACK_PROJECT_CONFIG_FILE ${ORBELINE_PACKAGING_OUT}/shlib-depends.cmake)
+endif()
+
+include(CPack)
+
+# --- Tests: the staged installation, the package, the documented durations.
+if(ORBELINE_TESTS)
+  add_test(NAME packaging.install
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/check-install.sh
+                   ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_COMMAND})
+  add_test(NAME packaging.deb
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/check-deb.sh
+                   ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_VERSION} $<TARGET_FILE:orbeline>
+                   ${CMAKE_CPACK_COMMAND})
+  add_test(NAME packaging.durations
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/check-durations.sh
+                   ${CMAKE_CURRENT_SOURCE_DIR})
+  set_tests_properties(packaging.install packaging.deb packaging.durations
+                       PROPERTIES LABELS packaging TIMEOUT 120)
+  set_tests_properties(packaging.deb PROPERTIES SKIP_RETURN_CODE 77)
+endif()
