@@ -1,2 +1,161 @@
-// Placeholder entry; the terminal platform replaces it.
-int main() { return 0; }
+// orbeline: the options, the terminal platform, the program, and the one
+// place where a run error or an exception becomes a report and an orderly end.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "console/cp437.hpp"
+#include "flow/program.hpp"
+#include "terminal/terminal_platform.hpp"
+#include "version.hpp"
+
+namespace {
+
+constexpr std::string_view kHelp =
+    "orbeline — entraînement à la lecture rapide pour l'école primaire, du CP au CM2.\n"
+    "\n"
+    "Usage : orbeline [--help | --version]\n"
+    "\n"
+    "Le programme occupe tout le terminal, qui doit offrir au moins 80 colonnes\n"
+    "et 25 lignes. L'enseignant choisit d'abord la classe la plus élevée dont\n"
+    "les mots peuvent paraître ; les élèves passent ensuite au clavier l'un après\n"
+    "l'autre : chacun se présente, puis choisit une évaluation de son niveau ou\n"
+    "un entraînement. Un mot est montré en haut de l'écran, puis une liste de\n"
+    "mots : l'élève appuie sur la barre d'espace dès qu'il l'a trouvé dans la\n"
+    "liste, puis tape son numéro.\n"
+    "\n"
+    "Options :\n"
+    "  --help      affiche cette aide et s'arrête\n"
+    "  --version   affiche la version et s'arrête\n"
+    "\n"
+    "Fin d'une séance : choisir « 3  FIN » au menu qui suit chaque activité.\n"
+    "Aucune touche n'interrompt le programme (Ctrl+C est une touche comme une\n"
+    "autre). Rien n'est enregistré : tout ce qui a été tapé est perdu à la fin.\n";
+
+constexpr std::string_view kTooBig = "Programme trop gros pour être chargé en mémoire";
+
+void writeOut(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n <= 0) return;
+        text.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void complain(const std::string& message) {
+    writeOut(2, "orbeline : " + message + "\n");
+}
+
+enum class Action { Run, Help, Version };
+
+// Every argument must be an option we know; the first one decides.
+std::optional<Action> parseArguments(int argc, char** argv) {
+    std::optional<Action> action;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        Action given;
+        if (argument == "--help")
+            given = Action::Help;
+        else if (argument == "--version")
+            given = Action::Version;
+        else {
+            complain(std::string(argument.starts_with('-') ? "option inconnue « "
+                                                           : "argument inattendu « ") +
+                     std::string(argument) + " » (orbeline --help donne les options)");
+            return std::nullopt;
+        }
+        if (!action) action = given;
+    }
+    return action.value_or(Action::Run);
+}
+
+// The program needs a terminal that draws a full screen and sends keys.
+bool terminalUsable() {
+    if (!::isatty(0) || !::isatty(1)) {
+        complain("l'entrée et la sortie standard doivent être un terminal.");
+        return false;
+    }
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0' || std::string_view(term) == "dumb") {
+        complain(std::string("ce terminal (TERM=") + (term ? term : "") +
+                 ") ne sait pas afficher un écran entier ; lancez orbeline dans un terminal de "
+                 "type xterm.");
+        return false;
+    }
+    return true;
+}
+
+int runSession() {
+    using namespace orbeline;
+    // Everything the run needs, before the first screen.
+    std::unique_ptr<terminal::TerminalPlatform> platform;
+    std::unique_ptr<Console> console;
+    try {
+        terminal::TerminalOptions options;
+        options.render = terminal::renderOptionsFromEnvironment();
+        platform = std::make_unique<terminal::TerminalPlatform>(options);
+        console = std::make_unique<Console>(*platform);
+    } catch (const std::bad_alloc&) {
+        if (platform) platform->restore();
+        writeOut(1, kTooBig);
+        return 1;
+    }
+
+    std::optional<RunError> runError;
+    std::string failure;
+    int status = 0;
+    try {
+        try {
+            runProgram(*console);
+            console->finish();
+        } catch (const RunError& error) {
+            runError = error;
+            status = 1;
+            console->reportRunError(error);
+            platform->present(console->screen);
+        }
+    } catch (const SessionEnded& ended) {
+        failure = "séance interrompue (" + ended.reason + ").";
+        status = 1;
+    } catch (const std::exception& e) {
+        failure = std::string("erreur interne : ") + e.what();
+        status = 1;
+    }
+    // The terminal first, so the messages land on the normal screen.
+    platform->restore();
+    if (runError) writeOut(2, cp437::toUtf8(runErrorText(*runError)) + "\n");
+    if (!failure.empty()) complain(failure);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::optional<Action> action = parseArguments(argc, argv);
+    if (!action) return 2;
+    if (*action == Action::Help) {
+        writeOut(1, kHelp);
+        return 0;
+    }
+    if (*action == Action::Version) {
+        writeOut(1, std::string("orbeline ") + orbeline::kVersion + "\n");
+        return 0;
+    }
+    if (!terminalUsable()) return 2;
+    try {
+        return runSession();
+    } catch (...) {
+        // Whatever escaped, the platform's destructor gave the terminal back.
+        complain("erreur interne inattendue.");
+        return 1;
+    }
+}

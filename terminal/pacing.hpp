@@ -1,0 +1,64 @@
+// Machine-independent pacing: the 18.2 Hz tick from the monotonic clock,
+// and the fixed slice of every keyboard poll on an absolute schedule. Pure
+// arithmetic on time points; the platform does the sleeping.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace orbeline::terminal {
+
+using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
+
+// Polls per second. A search list shown for N polls stays N / kPollsPerSecond
+// seconds: 59,049 polls (a CP pupil's first evaluation list) are 29.5 s.
+inline constexpr int kPollsPerSecond = 2000;
+inline constexpr std::chrono::nanoseconds kPollSlice{1'000'000'000 / kPollsPerSecond};
+
+// One tick of the PC timer is 65536 / 1193180 s, that is 16384e9 / 298295 ns.
+inline constexpr std::uint64_t kTicksPerUnit = 298295;
+inline constexpr std::uint64_t kNanosPerUnit = 16'384'000'000'000;
+
+// The tick count at a time since the clock's epoch (split so that nothing
+// overflows 64 bits however long the machine has been up).
+constexpr std::uint64_t ticksAt(std::chrono::nanoseconds sinceEpoch) {
+    const auto ns = static_cast<std::uint64_t>(sinceEpoch.count());
+    return ns / kNanosPerUnit * kTicksPerUnit + ns % kNanosPerUnit * kTicksPerUnit / kNanosPerUnit;
+}
+
+// The first moment of tick `tick`: ticksAt(tickStart(t)) == t.
+constexpr std::chrono::nanoseconds tickStart(std::uint64_t tick) {
+    const std::uint64_t rest = tick % kTicksPerUnit;
+    const std::uint64_t ns = tick / kTicksPerUnit * kNanosPerUnit +
+                             (rest * kNanosPerUnit + kTicksPerUnit - 1) / kTicksPerUnit;
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(ns));
+}
+
+// The end of each poll's slice. Poll k of a run ends at start + k slices, so
+// time the program spends between polls is absorbed and N polls last N
+// slices. A run starts afresh after any other kind of wait, or when the
+// program was busy for longer than a slice since the last poll ended (it
+// did something else, and must not make up for it by short polls).
+class PollSchedule {
+public:
+    explicit PollSchedule(std::chrono::nanoseconds slice = kPollSlice) : slice_(slice) {}
+
+    // The deadline of a poll that starts at `now`.
+    Clock::time_point deadline(Clock::time_point now) {
+        if (!running_ || now > end_ + slice_)
+            end_ = now + slice_;
+        else
+            end_ += slice_;
+        running_ = true;
+        return end_;
+    }
+    void restart() { running_ = false; }
+    bool running() const { return running_; }
+
+private:
+    std::chrono::nanoseconds slice_;
+    Clock::time_point end_{};
+    bool running_ = false;
+};
+
+}  // namespace orbeline::terminal

@@ -1,0 +1,220 @@
+#include "terminal/renderer.hpp"
+
+#include <string_view>
+
+#include "console/cp437.hpp"
+
+namespace orbeline::terminal {
+
+namespace {
+
+// Unchanged cells between two changed ones that are rewritten rather than
+// jumped over: a cursor move costs about as much as this many cells.
+constexpr int kJoinGap = 4;
+
+void appendNumber(std::string& out, int value) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n > 0) out += digits[--n];
+}
+
+// Symbols that some terminals draw two cells wide (emoji presentation): the
+// cursor is placed again after them rather than trusted.
+bool mayBeWide(std::uint8_t code) {
+    return (code >= 1 && code <= 31) || code == 127;
+}
+
+class FrameWriter {
+public:
+    FrameWriter(std::string& out, const RenderOptions& options, int width)
+        : out_(out), options_(options), width_(width) {}
+
+    void moveTo(int row, int column) {
+        if (cursorKnown_ && row == row_ && column == column_) return;
+        out_ += "\x1b[";
+        appendNumber(out_, row);
+        out_ += ';';
+        appendNumber(out_, column);
+        out_ += 'H';
+        row_ = row;
+        column_ = column;
+        cursorKnown_ = true;
+    }
+
+    void cell(int row, int column, Cell c) {
+        moveTo(row, column);
+        pen(c.attribute);
+        cp437::appendUtf8(out_, cp437::glyph(c.code));
+        // At the last column the cursor stays put (autowrap is off), and
+        // after a symbol of doubtful width it may be anywhere: either way the
+        // next cell places it again, so nothing ever wraps or scrolls.
+        if (column == width_ || mayBeWide(c.code))
+            cursorKnown_ = false;
+        else
+            ++column_;
+    }
+
+    // After a reset the pen is the terminal's default, no PC attribute.
+    void penUnknown() { penKnown_ = false; }
+    void cursorUnknown() { cursorKnown_ = false; }
+
+private:
+    void pen(std::uint8_t attribute) {
+        if (penKnown_ && attribute == pen_) return;
+        const int foreground = attribute & 0x0F;
+        const int background = (attribute >> 4) & 0x07;
+        const bool blink = (attribute & 0x80) != 0;
+        out_ += "\x1b[0;";
+        if (options_.trueColor) {
+            rgb(38, kVgaPalette[static_cast<std::size_t>(foreground)]);
+            out_ += ';';
+            rgb(48, kVgaPalette[static_cast<std::size_t>(background)]);
+        } else {
+            // Bright foregrounds as 90-97, not bold, which some terminals
+            // draw in a heavier font instead.
+            appendNumber(out_, (foreground >= 8 ? 90 : 30) + ansiColour(foreground));
+            out_ += ';';
+            appendNumber(out_, 40 + ansiColour(background));
+        }
+        if (blink) out_ += ";5";
+        out_ += 'm';
+        pen_ = attribute;
+        penKnown_ = true;
+    }
+
+    void rgb(int selector, std::uint32_t colour) {
+        appendNumber(out_, selector);
+        out_ += ";2;";
+        appendNumber(out_, static_cast<int>((colour >> 16) & 0xFF));
+        out_ += ';';
+        appendNumber(out_, static_cast<int>((colour >> 8) & 0xFF));
+        out_ += ';';
+        appendNumber(out_, static_cast<int>(colour & 0xFF));
+    }
+
+    std::string& out_;
+    const RenderOptions& options_;
+    int width_;
+    int row_ = 0;
+    int column_ = 0;
+    bool cursorKnown_ = false;
+    std::uint8_t pen_ = 0;
+    bool penKnown_ = false;
+};
+
+// Reset the pen, clear everything (the clear makes every line single width
+// again), no autowrap, cursor hidden while drawing.
+constexpr std::string_view kClearAll = "\x1b[0m\x1b[?7l\x1b[?25l\x1b[2J";
+
+std::string notice(TerminalSize size) {
+    std::string out(kClearAll);
+    int row = 1;
+    for (const char* line : kSmallTerminalNotice) {
+        if (row > size.rows) break;
+        out += "\x1b[";
+        appendNumber(out, row);
+        out += ";1H";
+        // Cut to the width, whole characters only, never the last column.
+        const std::string_view text(line);
+        int shown = 0;
+        for (std::size_t pos = 0; pos < text.size() && shown < size.columns - 1;) {
+            std::size_t next = pos + 1;
+            while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+                ++next;
+            out.append(text.substr(pos, next - pos));
+            pos = next;
+            ++shown;
+        }
+        ++row;
+    }
+    return out;
+}
+
+}  // namespace
+
+ScreenImage ScreenImage::of(const TextScreen& screen) {
+    ScreenImage image;
+    image.width = screen.width();
+    for (int row = 1; row <= TextScreen::kRows; ++row)
+        for (int column = 1; column <= image.width; ++column)
+            image.at(row, column) = screen.cell(row, column);
+    image.cursorRow = screen.cursorRow();
+    image.cursorColumn = screen.cursorColumn();
+    image.cursorVisible = screen.cursorVisible();
+    return image;
+}
+
+std::string render(Front& front, const ScreenImage& next, TerminalSize size,
+                   const RenderOptions& options) {
+    if (size.rows < kNeededSize.rows || size.columns < kNeededSize.columns) {
+        if (front.shows == Front::Shows::Notice && front.size == size) return {};
+        front.shows = Front::Shows::Notice;
+        front.size = size;
+        return notice(size);
+    }
+
+    std::string out;
+    out.reserve(8192);
+    FrameWriter writer(out, options, next.width);
+    const bool full = front.shows != Front::Shows::Screen || front.size != size ||
+                      front.image.width != next.width;
+    bool cursorShown = full ? false : front.image.cursorVisible;
+    const auto hideCursor = [&] {
+        if (!cursorShown) return;
+        out += "\x1b[?25l";
+        cursorShown = false;
+    };
+
+    if (full) {
+        out += kClearAll;
+        writer.penUnknown();
+        const std::string_view lineWidth = next.width == 40 ? "\x1b#6" : "\x1b#5";
+        for (int row = 1; row <= TextScreen::kRows; ++row) {
+            writer.moveTo(row, 1);
+            out += lineWidth;
+            for (int column = 1; column <= next.width; ++column)
+                writer.cell(row, column, next.at(row, column));
+        }
+    } else {
+        for (int row = 1; row <= TextScreen::kRows; ++row) {
+            int column = 1;
+            while (column <= next.width) {
+                if (front.image.at(row, column) == next.at(row, column)) {
+                    ++column;
+                    continue;
+                }
+                // A run of changes, joined across short unchanged gaps.
+                int end = column;
+                for (int look = column + 1; look <= next.width && look <= end + kJoinGap + 1;
+                     ++look)
+                    if (front.image.at(row, look) != next.at(row, look)) end = look;
+                hideCursor();
+                for (int c = column; c <= end; ++c) writer.cell(row, c, next.at(row, c));
+                column = end + 1;
+            }
+        }
+    }
+
+    if (next.cursorVisible) {
+        const bool moved = full || out.size() > 0 || front.image.cursorRow != next.cursorRow ||
+                           front.image.cursorColumn != next.cursorColumn;
+        if (moved) {
+            writer.cursorUnknown();
+            writer.moveTo(next.cursorRow, next.cursorColumn);
+        }
+        if (!cursorShown) out += "\x1b[?25h";
+    } else {
+        hideCursor();
+    }
+
+    front.shows = Front::Shows::Screen;
+    front.size = size;
+    front.image = next;
+    return out;
+}
+
+}  // namespace orbeline::terminal

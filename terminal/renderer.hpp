@@ -1,0 +1,83 @@
+// The text screen as VT/ECMA-48 output for xterm-compatible terminals: CP437
+// glyphs in UTF-8, PC colours, the cursor, DEC double-width lines for 40
+// columns. Pure: what the terminal shows, the next screen, the terminal's
+// size and the options in; the bytes of one frame out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "console/text_screen.hpp"
+
+namespace orbeline::terminal {
+
+// A copy of what the model shows.
+struct ScreenImage {
+    int width = 80;
+    std::array<std::array<Cell, TextScreen::kMaxColumns>, TextScreen::kRows> cells{};
+    int cursorRow = 1;
+    int cursorColumn = 1;
+    bool cursorVisible = false;
+
+    static ScreenImage of(const TextScreen& screen);
+    Cell& at(int row, int column) {
+        return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+    }
+    const Cell& at(int row, int column) const {
+        return cells[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+    }
+    friend bool operator==(const ScreenImage&, const ScreenImage&) = default;
+};
+
+struct TerminalSize {
+    int rows = 25;
+    int columns = 80;
+    friend bool operator==(const TerminalSize&, const TerminalSize&) = default;
+};
+
+// Cells the screen needs: 40 double-width columns take the width of 80.
+inline constexpr TerminalSize kNeededSize{TextScreen::kRows, TextScreen::kMaxColumns};
+
+struct RenderOptions {
+    // The exact VGA palette in 24-bit colour instead of the 16 ANSI colours,
+    // whose shades each terminal chooses.
+    bool trueColor = false;
+};
+
+// What the terminal shows, as far as the renderer knows.
+struct Front {
+    enum class Shows : std::uint8_t { Unknown, Notice, Screen };
+    Shows shows = Shows::Unknown;
+    TerminalSize size{};
+    ScreenImage image{};
+};
+
+// The bytes that bring the terminal from `front` to `next` (or to the notice
+// asking for a larger window, when it is smaller than kNeededSize); empty
+// when nothing changed. Updates `front`. A front of Unknown, another size or
+// another width redraws everything.
+std::string render(Front& front, const ScreenImage& next, TerminalSize size,
+                   const RenderOptions& options);
+
+// The notice shown while the terminal is too small, one line per row.
+inline constexpr std::array<const char*, 3> kSmallTerminalNotice = {
+    "Agrandissez la fenêtre :",
+    "il faut au moins 80 colonnes",
+    "et 25 lignes.",
+};
+
+// ANSI colour number (0-7) of a PC colour (0-7): the orders differ, PC 1 is
+// blue and ANSI 1 is red.
+constexpr int ansiColour(int pcColour) {
+    constexpr std::array<int, 8> kAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+    return kAnsi[static_cast<std::size_t>(pcColour & 7)];
+}
+
+// The VGA palette, 0xRRGGBB, in PC order.
+inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+}  // namespace orbeline::terminal

@@ -1,0 +1,246 @@
+#include "terminal/terminal_guard.hpp"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+#include <system_error>
+
+namespace orbeline::terminal {
+
+namespace {
+
+// Alternate screen; the window asked to become 80x25; no bracketed paste (so
+// a paste is plain typing); numeric keypad; no autowrap; cursor hidden until
+// the first frame says otherwise.
+constexpr std::string_view kStart = "\x1b[?1049h\x1b[8;25;80t\x1b[?2004l\x1b>\x1b[?7l\x1b[?25l";
+// Default colours; the alternate screen cleared (which also makes its lines
+// single width again) before it is left, so a terminal without one, such as
+// the Linux console, is left clean; autowrap and cursor back.
+constexpr std::string_view kEnd = "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// Everything a signal handler touches, prepared beforehand.
+struct Session {
+    int input = -1;
+    int output = -1;
+    termios original{};
+    termios raw{};
+    char end[160]{};
+    std::size_t endLength = 0;
+};
+Session gSession;
+// The raw mode and the start settings are in force.
+volatile sig_atomic_t gModesTaken = 0;
+volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gContinued = 0;
+bool gGuardExists = false;
+
+// Signals that end the program (sent from outside, or a crash): the
+// terminal is restored, then the signal takes its previous course.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
+                                  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ};
+struct sigaction gPrevious[NSIG];
+bool gInstalled[NSIG];
+
+void writeAll(int fd, const char* data, std::size_t length) {
+    while (length > 0) {
+        const ssize_t n = ::write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;  // the terminal is gone: nothing more to restore
+        data += n;
+        length -= static_cast<std::size_t>(n);
+    }
+}
+
+// Async-signal-safe. The flag is cleared last, so a signal arriving halfway
+// through restores again rather than not at all.
+void giveBack() {
+    if (!gModesTaken) return;
+    writeAll(gSession.output, gSession.end, gSession.endLength);
+    ::tcsetattr(gSession.input, TCSANOW, &gSession.original);
+    gModesTaken = 0;
+}
+
+// The flag is set first, so a signal arriving halfway through restores.
+void take() {
+    gModesTaken = 1;
+    ::tcsetattr(gSession.input, TCSANOW, &gSession.raw);
+    writeAll(gSession.output, kStart.data(), kStart.size());
+}
+
+bool isFault(int signal) {
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL ||
+           signal == SIGTRAP || signal == SIGSYS;
+}
+
+void onEnding(int signal, siginfo_t* info, void*) {
+    const int savedErrno = errno;
+    giveBack();
+    ::sigaction(signal, &gPrevious[signal], nullptr);
+    // A fault raised by the kernel comes back by itself on return, now with
+    // the previous action (a sanitizer's report, a core dump). A signal sent
+    // by kill or raise is raised again; blocked in here, it lands on return.
+    if (!(isFault(signal) && info != nullptr && info->si_code > 0)) ::raise(signal);
+    errno = savedErrno;
+}
+
+void onStop(int) {
+    const int savedErrno = errno;
+    giveBack();
+    struct sigaction stop {};
+    stop.sa_handler = SIG_DFL;
+    struct sigaction ours {};
+    ::sigaction(SIGTSTP, &stop, &ours);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(SIGTSTP);  // stopped here until continued
+    ::sigaction(SIGTSTP, &ours, nullptr);
+    gContinued = 1;
+    errno = savedErrno;
+}
+
+void onContinue(int) {
+    gContinued = 1;
+}
+void onResize(int) {
+    gResized = 1;
+}
+
+void install(int signal, void (*handler)(int), void (*action)(int, siginfo_t*, void*),
+             bool keepIgnored) {
+    struct sigaction previous {};
+    ::sigaction(signal, nullptr, &previous);
+    // Ignored when we started (nohup, a background job): it stays ignored.
+    if (keepIgnored && previous.sa_handler == SIG_IGN) return;
+    struct sigaction ours {};
+    sigemptyset(&ours.sa_mask);
+    for (int s : kEndingSignals) sigaddset(&ours.sa_mask, s);
+    sigaddset(&ours.sa_mask, SIGTSTP);
+    if (action != nullptr) {
+        ours.sa_sigaction = action;
+        ours.sa_flags = SA_SIGINFO;
+    } else {
+        ours.sa_handler = handler;
+        ours.sa_flags = SA_RESTART;
+    }
+    gPrevious[signal] = previous;
+    gInstalled[signal] = true;
+    ::sigaction(signal, &ours, nullptr);
+}
+
+void uninstallAll() {
+    for (int s = 1; s < NSIG; ++s) {
+        if (!gInstalled[s]) continue;
+        ::sigaction(s, &gPrevious[s], nullptr);
+        gInstalled[s] = false;
+    }
+}
+
+void restoreAtExit() {
+    giveBack();
+}
+
+}  // namespace
+
+TerminalGuard::TerminalGuard(int input, int output, TerminalSize startSize) {
+    if (gGuardExists) throw std::logic_error("one terminal guard at a time");
+    termios original{};
+    if (::tcgetattr(input, &original) != 0)
+        throw std::system_error(errno, std::generic_category(), "tcgetattr");
+
+    gSession.input = input;
+    gSession.output = output;
+    gSession.original = original;
+    termios raw = original;
+    // No signals from keys (Ctrl+C, Ctrl+Z, Ctrl+\ are characters), no flow
+    // control (Ctrl+S, Ctrl+Q), no CR translation, no echo, no line editing,
+    // no break as interrupt; output processing stays as it was.
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    gSession.raw = raw;
+
+    std::memcpy(gSession.end, kEnd.data(), kEnd.size());
+    gSession.endLength = kEnd.size();
+    if (startSize != kNeededSize && startSize.rows > 0 && startSize.columns > 0) {
+        // The window as it was before we asked for 80x25.
+        const int n = std::snprintf(gSession.end + gSession.endLength,
+                                    sizeof gSession.end - gSession.endLength, "\x1b[8;%d;%dt",
+                                    startSize.rows, startSize.columns);
+        if (n > 0) gSession.endLength += static_cast<std::size_t>(n);
+    }
+
+    sigset_t wakers;
+    sigemptyset(&wakers);
+    sigaddset(&wakers, SIGWINCH);
+    sigaddset(&wakers, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &wakers, &savedMask_);
+    waitMask_ = savedMask_;
+    sigdelset(&waitMask_, SIGWINCH);
+    sigdelset(&waitMask_, SIGCONT);
+
+    for (int s : kEndingSignals) {
+        const bool keepIgnored = s == SIGHUP || s == SIGINT || s == SIGQUIT || s == SIGTERM;
+        install(s, nullptr, onEnding, keepIgnored);
+    }
+    install(SIGTSTP, onStop, nullptr, true);
+    install(SIGCONT, onContinue, nullptr, false);
+    install(SIGWINCH, onResize, nullptr, false);
+    static const bool registered = std::atexit(restoreAtExit) == 0;
+    (void)registered;
+
+    gResized = 0;
+    gContinued = 0;
+    gGuardExists = true;
+    active_ = true;
+    take();
+}
+
+TerminalGuard::~TerminalGuard() {
+    restore();
+}
+
+void TerminalGuard::restore() {
+    if (!active_) return;
+    active_ = false;
+    giveBack();
+    uninstallAll();
+    ::sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
+    gGuardExists = false;
+}
+
+void TerminalGuard::reenter() {
+    if (active_) take();
+}
+
+bool TerminalGuard::takeResized() {
+    if (!gResized) return false;
+    gResized = 0;
+    return true;
+}
+
+bool TerminalGuard::takeContinued() {
+    if (!gContinued) return false;
+    gContinued = 0;
+    return true;
+}
+
+const char* TerminalGuard::startSequence() {
+    return kStart.data();
+}
+const char* TerminalGuard::endSequence() {
+    return kEnd.data();
+}
+
+}  // namespace orbeline::terminal

@@ -1,0 +1,198 @@
+#include "terminal/terminal_platform.hpp"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/text_screen.hpp"
+
+namespace orbeline::terminal {
+
+namespace {
+
+TerminalSize querySize(int fd) {
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return kNeededSize;
+    return {ws.ws_row, ws.ws_col};
+}
+
+timespec toTimespec(Clock::duration d) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+    if (ns <= 0) return {0, 0};
+    return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+}
+
+}  // namespace
+
+RenderOptions renderOptionsFromEnvironment() {
+    RenderOptions options;
+    if (const char* colourTerm = std::getenv("COLORTERM")) {
+        const std::string_view value(colourTerm);
+        options.trueColor = value == "truecolor" || value == "24bit";
+    }
+    return options;
+}
+
+TerminalPlatform::TerminalPlatform(TerminalOptions options)
+    : options_(options), size_(querySize(options.output)) {
+    guard_ = std::make_unique<TerminalGuard>(options_.input, options_.output, size_);
+    // The window may have become 80x25 at our request; the resize signal
+    // says so too, but the first frame should not wait for it.
+    size_ = querySize(options_.output);
+    lastByte_ = Clock::now();
+}
+
+TerminalPlatform::~TerminalPlatform() {
+    restore();
+}
+
+void TerminalPlatform::restore() {
+    if (guard_) guard_->restore();
+    guard_.reset();
+}
+
+void TerminalPlatform::send(std::string_view bytes) {
+    if (!guard_) return;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(options_.output, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            throw SessionEnded{std::string("écriture sur le terminal : ") +
+                               std::strerror(n < 0 ? errno : EIO)};
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void TerminalPlatform::draw(const TextScreen& screen) {
+    const std::string frame = render(front_, ScreenImage::of(screen), size_, options_.render);
+    shownRevision_ = screen.revision();
+    redraw_ = false;
+    send(frame);  // one frame, one write
+}
+
+void TerminalPlatform::answerSignals() {
+    if (!guard_) return;
+    if (TerminalGuard::takeContinued()) {
+        guard_->reenter();
+        front_.shows = Front::Shows::Unknown;
+        redraw_ = true;
+        // The window may have changed while we were stopped.
+        size_ = querySize(options_.output);
+    }
+    if (TerminalGuard::takeResized()) {
+        size_ = querySize(options_.output);
+        front_.shows = Front::Shows::Unknown;
+        redraw_ = true;
+    }
+}
+
+void TerminalPlatform::present(const TextScreen& screen) {
+    screen_ = &screen;
+    answerSignals();
+    if (!guard_) return;
+    // Before every poll: nothing to do unless something changed.
+    if (!redraw_ && screen.revision() == shownRevision_) return;
+    draw(screen);
+}
+
+void TerminalPlatform::readInput() {
+    char buffer[4096];
+    const ssize_t n = ::read(options_.input, buffer, sizeof buffer);
+    if (n > 0) {
+        const auto now = Clock::now();
+        decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now - lastByte_,
+                      keys_);
+        lastByte_ = now;
+        return;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    // End of input, or EIO: the terminal has gone.
+    throw SessionEnded{n == 0 ? std::string("fin de l'entrée")
+                              : std::string("lecture du terminal : ") + std::strerror(errno)};
+}
+
+void TerminalPlatform::wait(std::optional<Clock::time_point> deadline, bool untilKey) {
+    for (;;) {
+        answerSignals();
+        // The true screen replaces the notice as soon as the window fits,
+        // even while the program waits.
+        if (redraw_ && screen_ != nullptr && guard_) draw(*screen_);
+        const auto now = Clock::now();
+        if (decoder_.waiting()) decoder_.expire(now - lastByte_, keys_);
+        if (untilKey && !keys_.empty()) break;
+        if (deadline && now >= *deadline) break;
+
+        std::optional<Clock::time_point> wake = deadline;
+        if (decoder_.waiting()) {
+            const auto escDeadline = lastByte_ + KeyDecoder::kEscTimeout;
+            if (!wake || escDeadline < *wake) wake = escDeadline;
+        }
+        timespec timeout{};
+        if (wake) timeout = toTimespec(*wake - now);
+        pollfd fd{options_.input, POLLIN, 0};
+        const sigset_t* mask = guard_ ? &guard_->waitMask() : nullptr;
+        const int ready = ::ppoll(&fd, 1, wake ? &timeout : nullptr, mask);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            throw SessionEnded{std::string("attente du terminal : ") + std::strerror(errno)};
+        }
+        if (ready > 0) {
+            if (fd.revents & POLLNVAL) throw SessionEnded{"entrée fermée"};
+            // POLLHUP and POLLERR too: the read then tells EOF or EIO.
+            readInput();
+        }
+    }
+    inputFresh_ = true;
+}
+
+void TerminalPlatform::takeKeys(std::deque<KeyText>& queue) {
+    answerSignals();
+    if (!inputFresh_) {
+        // Called outside a poll: look at what has arrived, without waiting.
+        pollfd fd{options_.input, POLLIN, 0};
+        const timespec zero{0, 0};
+        const sigset_t* mask = guard_ ? &guard_->waitMask() : nullptr;
+        while (::ppoll(&fd, 1, &zero, mask) > 0) {
+            if (fd.revents & POLLNVAL) throw SessionEnded{"entrée fermée"};
+            readInput();
+        }
+        if (decoder_.waiting()) decoder_.expire(Clock::now() - lastByte_, keys_);
+    }
+    inputFresh_ = false;
+    for (KeyText& key : keys_) queue.push_back(std::move(key));
+    keys_.clear();
+}
+
+void TerminalPlatform::waitForKeys() {
+    wait(std::nullopt, true);
+    schedule_.restart();
+}
+
+void TerminalPlatform::pollSlice() {
+    wait(schedule_.deadline(Clock::now()), false);
+}
+
+std::uint32_t TerminalPlatform::tickCount() {
+    return static_cast<std::uint32_t>(ticksAt(Clock::now().time_since_epoch()));
+}
+
+void TerminalPlatform::waitTickChange(std::uint32_t seen) {
+    for (;;) {
+        const std::uint64_t now = ticksAt(Clock::now().time_since_epoch());
+        if (static_cast<std::uint32_t>(now) != seen) break;
+        wait(Clock::time_point(std::chrono::duration_cast<Clock::duration>(tickStart(now + 1))),
+             false);
+    }
+    schedule_.restart();
+}
+
+void TerminalPlatform::beep() {
+    send("\a");
+}
+
+}  // namespace orbeline::terminal

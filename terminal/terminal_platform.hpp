@@ -1,0 +1,78 @@
+// The platform over a real terminal: frames out through the renderer, keys in
+// through the decoder, polls and ticks paced by the monotonic clock, and the
+// terminal restored on every way out.
+#pragma once
+
+#include <signal.h>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "console/platform.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/pacing.hpp"
+#include "terminal/renderer.hpp"
+#include "terminal/terminal_guard.hpp"
+
+namespace orbeline::terminal {
+
+struct TerminalOptions {
+    int input = 0;
+    int output = 1;
+    RenderOptions render{};
+};
+
+// The options from the environment: COLORTERM=truecolor or 24bit gives the
+// exact palette.
+RenderOptions renderOptionsFromEnvironment();
+
+class TerminalPlatform final : public Platform {
+public:
+    // Takes the terminal (raw mode, alternate screen). Throws
+    // std::system_error when the input is no terminal.
+    explicit TerminalPlatform(TerminalOptions options = {});
+    ~TerminalPlatform() override;
+    TerminalPlatform(const TerminalPlatform&) = delete;
+    TerminalPlatform& operator=(const TerminalPlatform&) = delete;
+
+    // Gives the terminal back as it was; nothing is drawn afterwards.
+    void restore();
+
+    void present(const TextScreen& screen) override;
+    void takeKeys(std::deque<KeyText>& queue) override;
+    void waitForKeys() override;
+    void pollSlice() override;
+    std::uint32_t tickCount() override;
+    void waitTickChange(std::uint32_t seen) override;
+    void beep() override;
+
+    TerminalSize size() const { return size_; }
+
+private:
+    // The one place that sleeps: until `deadline`, or with `untilKey` until
+    // a key is decoded, reading input and answering signals meanwhile.
+    void wait(std::optional<Clock::time_point> deadline, bool untilKey);
+    void readInput();
+    // Resizes and continues seen by the handlers; redraws what must be.
+    void answerSignals();
+    void draw(const TextScreen& screen);
+    void send(std::string_view bytes);
+
+    TerminalOptions options_;
+    TerminalSize size_;
+    std::unique_ptr<TerminalGuard> guard_;
+    Front front_;
+    const TextScreen* screen_ = nullptr;
+    std::uint64_t shownRevision_ = 0;
+    bool redraw_ = true;
+    KeyDecoder decoder_;
+    std::vector<KeyText> keys_;
+    Clock::time_point lastByte_{};
+    // Input was read up to the end of the last wait: takeKeys needs no look.
+    bool inputFresh_ = false;
+    PollSchedule schedule_;
+};
+
+}  // namespace orbeline::terminal
