@@ -1,0 +1,100 @@
+// Runs a program on a pseudo-terminal as a person at a terminal would: types
+// into it, reads its screen back through libvterm, sends it signals, and
+// looks at the terminal's modes before and after.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tests/terminal/vterm_screen.hpp"
+
+namespace orbeline::testing {
+
+struct PtyOptions {
+    std::string program;
+    std::vector<std::string> arguments;
+    // Variables set (or, with an empty value, removed) in the child's
+    // environment; TERM is xterm-256color unless set here.
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool ignoreHangup = false;
+    int rows = 25;
+    int columns = 80;
+};
+
+// How the program ended.
+struct Ending {
+    bool exited = false;
+    int status = 0;  // exit status, or signal number
+};
+
+class PtySession {
+public:
+    explicit PtySession(const PtyOptions& options);
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    void type(std::string_view bytes);
+    void signal(int signal);
+    void resize(int rows, int columns);
+    // Closes our side of the terminal: the program sees it go away.
+    void hangUp();
+
+    // Pumps the program's output into the emulator until `done` holds or
+    // the limit passes (a guard against hanging, not a speed check).
+    bool pumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds limit = std::chrono::seconds(30));
+    bool waitForText(std::string_view utf8,
+                     std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // Waits for the program to end.
+    std::optional<Ending> waitForEnd(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // Waits for the program to be stopped (job control).
+    bool waitForStop(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    bool programStopped() const;
+    // The program has ended (its status is still to be collected).
+    bool ended() const;
+
+    bool screenContains(std::string_view utf8) const;
+    std::string screenText() const;
+    const EmulatedTerminal& screen() const { return terminal_; }
+    const std::string& output() const { return output_; }
+    std::string errorOutput();
+    termios modes() const;
+    pid_t pid() const { return program_; }
+
+private:
+    void drain();
+
+    int master_ = -1;
+    int slave_ = -1;
+    int errorPipe_ = -1;
+    pid_t pid_ = -1;      // the session leader, which ends as the program does
+    pid_t program_ = -1;  // the program, in the foreground process group
+    bool ended_ = false;
+    EmulatedTerminal terminal_;
+    std::string output_;
+    std::string errors_;
+};
+
+// Modes that matter, compared field by field.
+bool sameModes(const termios& a, const termios& b);
+
+// Runs a program without a terminal: stdin from /dev/null, stdout and
+// stderr captured.
+struct Captured {
+    Ending ending;
+    std::string out;
+    std::string err;
+};
+Captured runCaptured(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+}  // namespace orbeline::testing

@@ -1,0 +1,322 @@
+// The real program on a pseudo-terminal: it starts in raw mode on the
+// alternate screen, takes typed keys, survives resizes and stops, and leaves
+// the terminal's modes as it found them on every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "tests/terminal/pty_harness.hpp"
+#include "version.hpp"
+
+namespace orbeline::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kProgram = ORBELINE_BINARY;
+
+PtyOptions programOptions() {
+    PtyOptions options;
+    options.program = kProgram;
+    return options;
+}
+
+// Started and showing its first screen, with the modes before it started.
+class ProgramTest : public ::testing::Test {
+protected:
+    void start(PtyOptions options = programOptions()) {
+        session_ = std::make_unique<PtySession>(options);
+        before_ = session_->modes();
+        // The title's last row is drawn last.
+        ASSERT_TRUE(session_->waitForText("Pressez une touche pour continuer"))
+            << session_->screenText();
+        ASSERT_TRUE(session_->screenContains("ORBELINE"));
+    }
+
+    void expectRestored(const std::string& how) {
+        EXPECT_TRUE(sameModes(session_->modes(), before_)) << how << ": modes not restored";
+        const std::string& out = session_->output();
+        const std::size_t left = out.rfind("\x1b[?1049l");
+        ASSERT_NE(left, std::string::npos) << how << ": alternate screen not left";
+        EXPECT_NE(out.rfind("\x1b[?25h"), std::string::npos) << how << ": cursor not shown";
+        EXPECT_NE(out.find("\x1b[?7h", out.rfind("\x1b[?7l")), std::string::npos)
+            << how << ": autowrap not back";
+        EXPECT_FALSE(session_->screen().altScreen()) << how;
+        EXPECT_TRUE(session_->screen().cursorVisible()) << how;
+        for (int row = 1; row <= 25; ++row)
+            EXPECT_FALSE(session_->screen().doubleWidth(row)) << how << ": row " << row;
+    }
+
+    std::unique_ptr<PtySession> session_;
+    termios before_{};
+};
+
+TEST_F(ProgramTest, StartsInRawModeOnTheAlternateScreen) {
+    start();
+    const termios raw = session_->modes();
+    EXPECT_FALSE(raw.c_lflag & ICANON);
+    EXPECT_FALSE(raw.c_lflag & ECHO);
+    EXPECT_FALSE(raw.c_lflag & ISIG) << "Ctrl+C would interrupt";
+    EXPECT_FALSE(raw.c_iflag & IXON) << "Ctrl+S would stop the output";
+    EXPECT_FALSE(raw.c_iflag & ICRNL);
+    EXPECT_TRUE(session_->screen().altScreen());
+    EXPECT_NE(session_->output().find("\x1b[8;25;80t"), std::string::npos)
+        << "no request for an 80x25 window";
+    EXPECT_FALSE(session_->screen().cursorVisible());
+    session_->signal(SIGTERM);
+    ASSERT_TRUE(session_->waitForEnd());
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+    bool crash;
+};
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EndingSignal : public ProgramTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(EndingSignal, RestoresTheTerminalThenEnds) {
+    start();
+    session_->signal(GetParam().signal);
+    const std::optional<Ending> ending = session_->waitForEnd();
+    ASSERT_TRUE(ending) << GetParam().name << ": the program did not end";
+    if (!GetParam().crash) {
+        // The signal takes its course once the terminal is back.
+        EXPECT_FALSE(ending->exited) << GetParam().name << " exit " << ending->status;
+        EXPECT_EQ(ending->status, GetParam().signal) << GetParam().name;
+    } else {
+        // A sanitizer may report a crash and exit instead; either way it ends.
+        EXPECT_TRUE(!ending->exited || ending->status != 0) << GetParam().name;
+    }
+    expectRestored(GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FromOutside, EndingSignal,
+    ::testing::Values(SignalCase{"SIGTERM", SIGTERM, false}, SignalCase{"SIGHUP", SIGHUP, false},
+                      SignalCase{"SIGINT", SIGINT, false}, SignalCase{"SIGQUIT", SIGQUIT, false},
+                      SignalCase{"SIGSEGV", SIGSEGV, true}, SignalCase{"SIGABRT", SIGABRT, true},
+                      SignalCase{"SIGBUS", SIGBUS, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, KeyCombinationsDoNotInterrupt) {
+    start();
+    // Ctrl+C, Ctrl+Z, Ctrl+\ and Ctrl+S are keys: the first one answers the
+    // title, and nothing kills or stops the program.
+    session_->type("\x03");
+    session_->type("\x1a\x1c\x13");
+    // The third key answered the splash's prompt: the teacher's screen.
+    ASSERT_TRUE(session_->waitForText("VOUS VOULEZ")) << session_->screenText();
+    EXPECT_NE(session_->output().find("LIRE PLUS VITE"), std::string::npos) << "no splash";
+    EXPECT_TRUE(session_->screen().doubleWidth(6)) << "40 columns as double-width lines";
+    session_->signal(SIGTERM);
+    ASSERT_TRUE(session_->waitForEnd());
+    expectRestored("SIGTERM on the teacher's screen");
+}
+
+TEST_F(ProgramTest, TooSmallAWindowShowsTheNoticeUntilItFits) {
+    start();
+    session_->resize(20, 60);
+    ASSERT_TRUE(session_->waitForText("Agrandissez")) << session_->screenText();
+    session_->resize(25, 80);
+    ASSERT_TRUE(session_->waitForText("ORBELINE")) << session_->screenText();
+    EXPECT_FALSE(session_->screenContains("Agrandissez"));
+    // Larger: the screen at the top left, nothing else.
+    session_->resize(40, 120);
+    ASSERT_TRUE(session_->pumpUntil([&] { return session_->screen().columns() == 120; }));
+    ASSERT_TRUE(session_->waitForText("ORBELINE"));
+    session_->signal(SIGTERM);
+    ASSERT_TRUE(session_->waitForEnd());
+    expectRestored("after resizes");
+}
+
+TEST_F(ProgramTest, StopFromOutsideRestoresAndContinueTakesTheTerminalBack) {
+    start();
+    session_->signal(SIGTSTP);
+    ASSERT_TRUE(session_->waitForStop()) << "not stopped";
+    expectRestored("stopped");
+
+    session_->signal(SIGCONT);
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        return session_->screen().altScreen() && session_->screenContains("ORBELINE");
+    })) << session_->screenText();
+    EXPECT_FALSE(session_->modes().c_lflag & ICANON) << "raw mode again";
+    session_->signal(SIGTERM);
+    ASSERT_TRUE(session_->waitForEnd());
+    expectRestored("after continuing");
+}
+
+TEST_F(ProgramTest, TerminalClosingEndsTheProgram) {
+    start();
+    session_->hangUp();
+    const std::optional<Ending> ending = session_->waitForEnd();
+    ASSERT_TRUE(ending) << "still running after its terminal closed";
+    EXPECT_FALSE(ending->exited && ending->status == 0);
+}
+
+TEST_F(ProgramTest, TerminalClosingEndsTheProgramInOrderWhenHangupIsIgnored) {
+    PtyOptions options = programOptions();
+    options.ignoreHangup = true;  // as under nohup: only the input tells
+    start(options);
+    session_->hangUp();
+    const std::optional<Ending> ending = session_->waitForEnd();
+    ASSERT_TRUE(ending) << "still running after its terminal closed";
+    EXPECT_TRUE(ending->exited);
+    EXPECT_EQ(ending->status, 1);
+    EXPECT_NE(session_->errorOutput().find("interrompue"), std::string::npos)
+        << session_->errorOutput();
+}
+
+TEST_F(ProgramTest, TrueColourWhenTheTerminalSaysSo) {
+    PtyOptions options = programOptions();
+    options.environment = {{"COLORTERM", "truecolor"}};
+    start(options);
+    EXPECT_NE(session_->output().find("38;2;170;170;170"), std::string::npos)
+        << "light grey from the VGA palette";
+    session_->signal(SIGTERM);
+    ASSERT_TRUE(session_->waitForEnd());
+}
+
+// A whole session typed as a pupil would, to "3  FIN": a returning pupil at
+// level 99, whose lists go by themselves at once, in a training of ten.
+TEST_F(ProgramTest, SessionEndsWithFinOnTheLastMenu) {
+    start();
+    struct Step {
+        std::vector<const char*> shows;  // all of these on the screen
+        const char* keys;
+    };
+    const Step steps[] = {
+        {{"Pressez une touche"}, " "},
+        {{"LIRE PLUS VITE", "Appuie sur une touche"}, " "},
+        {{"VOUS VOULEZ", "5...CM2"}, "5"},
+        {{"Ce logiciel va te permettre", "Appuie sur une touche"}, " "},
+        {{"TON NOM"}, "zoe\r"},
+        {{"ZOE", "OUI/NON"}, "oui\r"},
+        {{"AU TEST DE CONTROLE"}, "99\r"},
+        {{"TU VEUX", "2  T'ENTRAINER"}, "2"},
+    };
+    const auto showsAll = [&](const Step& step) {
+        for (const char* text : step.shows)
+            if (!session_->screenContains(text)) return false;
+        return true;
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(session_->pumpUntil([&] { return showsAll(step); }))
+            << "waiting for " << step.shows[0] << ":\n"
+            << session_->screenText();
+        session_->type(step.keys);
+    }
+    // Ten trials: each answer screen gets a number; then "NON" to the
+    // question whether to go on, and "3" on the last menu.
+    int answers = 0;
+    for (;;) {
+        ASSERT_TRUE(session_->pumpUntil([&] {
+            return session_->screenContains("TON NUMERO") ||
+                   session_->screenContains("ON CONTINUE");
+        })) << "after "
+            << answers << " answers:\n"
+            << session_->screenText();
+        if (session_->screenContains("ON CONTINUE")) break;
+        session_->type("1\r");
+        ++answers;
+        ASSERT_TRUE(session_->pumpUntil([&] { return !session_->screenContains("TON NUMERO"); }))
+            << session_->screenText();
+    }
+    EXPECT_EQ(answers, 10);
+    ASSERT_TRUE(session_->waitForText("   NON"));
+    session_->type("NON\r");
+    ASSERT_TRUE(session_->waitForText("3  FIN")) << session_->screenText();
+    session_->type("3");
+    const std::optional<Ending> ending = session_->waitForEnd();
+    ASSERT_TRUE(ending) << session_->screenText();
+    EXPECT_TRUE(ending->exited);
+    EXPECT_EQ(ending->status, 0);
+    EXPECT_EQ(session_->errorOutput(), "");
+    expectRestored("3  FIN");
+}
+
+// Options and refusals, without a terminal.
+TEST(ProgramOptions, HelpIsFrenchAndSaysHowASessionEnds) {
+    const Captured run = runCaptured(kProgram, {"--help"});
+    EXPECT_TRUE(run.ending.exited);
+    EXPECT_EQ(run.ending.status, 0);
+    EXPECT_NE(run.out.find("3  FIN"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("--version"), std::string::npos);
+    EXPECT_NE(run.out.find("lecture rapide"), std::string::npos);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(ProgramOptions, VersionPrintsTheVersion) {
+    const Captured run = runCaptured(kProgram, {"--version"});
+    EXPECT_TRUE(run.ending.exited);
+    EXPECT_EQ(run.ending.status, 0);
+    EXPECT_EQ(run.out, std::string("orbeline ") + orbeline::kVersion + "\n");
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> environment;
+    const char* mentions;
+};
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProgramRefuses : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ProgramRefuses, WithOneLineAndStatusTwo) {
+    const Refusal& r = GetParam();
+    const Captured run = runCaptured(kProgram, r.arguments, r.environment);
+    EXPECT_TRUE(run.ending.exited) << r.name;
+    EXPECT_EQ(run.ending.status, 2) << r.name;
+    EXPECT_EQ(run.out, "") << r.name;
+    ASSERT_FALSE(run.err.empty()) << r.name;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << r.name << ": " << run.err;
+    EXPECT_NE(run.err.find(r.mentions), std::string::npos) << r.name << ": " << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramRefuses,
+    ::testing::Values(Refusal{"unknown_option", {"--bogus"}, {}, "--bogus"},
+                      Refusal{"short_option", {"-x"}, {}, "-x"},
+                      Refusal{"argument", {"fichier"}, {}, "fichier"},
+                      Refusal{"unknown_after_help", {"--help", "--bogus"}, {}, "--bogus"},
+                      Refusal{"no_terminal", {}, {}, "terminal"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct TermCase {
+    const char* name;
+    const char* term;
+};
+void PrintTo(const TermCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProgramRefusesTerm : public ::testing::TestWithParam<TermCase> {};
+
+TEST_P(ProgramRefusesTerm, OnARealTerminalToo) {
+    PtyOptions options = programOptions();
+    options.environment = {{"TERM", GetParam().term}};
+    PtySession session(options);
+    const termios before = session.modes();
+    const std::optional<Ending> ending = session.waitForEnd();
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->exited);
+    EXPECT_EQ(ending->status, 2);
+    EXPECT_NE(session.errorOutput().find("TERM"), std::string::npos) << session.errorOutput();
+    EXPECT_TRUE(sameModes(session.modes(), before));
+    EXPECT_EQ(session.output(), "") << "nothing drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramRefusesTerm,
+                         ::testing::Values(TermCase{"dumb", "dumb"}, TermCase{"unset", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orbeline::testing
