@@ -61,8 +61,10 @@ void showResultsScreen(Console& console, const std::string& studentName, float p
     screen.printText("APPUIE SUR  ENTREE "_cp);
     screen.endLine();
     // This screen is the evaluation's only record: a key typed during the
-    // last verdict's pause must not dismiss it unseen. The screen is shown
-    // as the wait begins, so only a key pressed from then on counts.
+    // last verdict's pause must not dismiss it unseen. It is shown first,
+    // then what was typed before is dropped, so only a key pressed while it
+    // is on the screen counts.
+    console.platform().present(console.screen);
     console.keyboard.discardTypedAhead();
     console.keyboard.waitKey();
 }

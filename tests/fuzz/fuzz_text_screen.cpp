@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             default: {
                 const std::size_t length = static_cast<std::size_t>(in.byte()) % 120;
                 std::string text;
-                for (std::size_t i = 0; i < length && in.more(); ++i) text += static_cast<char>(in.byte());
+                for (std::size_t i = 0; i < length && in.more(); ++i)
+                    text += static_cast<char>(in.byte());
                 screen.printText(text);
                 break;
             }

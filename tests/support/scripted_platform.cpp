@@ -57,6 +57,7 @@ void ScriptedPlatform::deliverDue() {
 
 void ScriptedPlatform::takeKeys(std::deque<KeyText>& queue) {
     deliverDue();
+    if (!arrived_.empty()) idlePolls_ = 0;
     while (!arrived_.empty()) {
         queue.push_back(std::move(arrived_.front()));
         arrived_.pop_front();
@@ -106,6 +107,10 @@ std::uint32_t ScriptedPlatform::tickCount() {
 
 void ScriptedPlatform::waitTickChange(std::uint32_t seen) {
     ++tickWaits_;
+    // Straight to the first microsecond of the next tick.
+    const std::uint64_t next = static_cast<std::uint64_t>(seen) + 1;
+    const std::uint64_t start = (next * 65536u * 1000000ull + 1193180u - 1) / 1193180u;
+    if (start > now_) now_ = start;
     while (static_cast<std::uint32_t>(ticksAt(now_)) == seen) ++now_;
     deliverDue();
 }
