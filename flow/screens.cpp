@@ -90,7 +90,7 @@ void drawTitleFrame(TextScreen& screen) {
 void drawTitleBox(TextScreen& screen) {
     const std::string side = cp437::owned("║"_cp);
     screen.setColors(15, 0);
-    screen.printText(" " + cp437::owned("╔"_cp) + repeated("═"_cp, kBoxInner) +
+    screen.printText(std::string(" ") + cp437::owned("╔"_cp) + repeated("═"_cp, kBoxInner) +
                      cp437::owned("╗"_cp));
     screen.endLine();
     // "ORBELINE" at columns 9-16, the subtitle at 22-53, the credit after it.
@@ -103,7 +103,7 @@ void drawTitleBox(TextScreen& screen) {
                                cp437::owned(" - pour les classes du CP au CM2"_cp);
     screen.printText(" " + side + centred(credit, kBoxInner) + side);
     screen.endLine();
-    screen.printText(" " + cp437::owned("╚"_cp) + repeated("═"_cp, kBoxInner) +
+    screen.printText(std::string(" ") + cp437::owned("╚"_cp) + repeated("═"_cp, kBoxInner) +
                      cp437::owned("╝"_cp));
     screen.endLine();
     screen.setColors(7, 0);
