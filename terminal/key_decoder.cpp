@@ -168,6 +168,7 @@ void KeyDecoder::feed(std::string_view bytes, Clock::duration sinceLastByte,
                       std::vector<KeyText>& keys) {
     if (sinceLastByte >= kEscTimeout) {
         afterCr_ = false;
+        skipping_ = Skipping::None;
         if (waiting()) decode(keys, true);
     }
     held_.append(bytes);
@@ -177,17 +178,45 @@ void KeyDecoder::feed(std::string_view bytes, Clock::duration sinceLastByte,
 void KeyDecoder::expire(Clock::duration quiet, std::vector<KeyText>& keys) {
     if (quiet < kEscTimeout) return;
     afterCr_ = false;
+    skipping_ = Skipping::None;
     if (waiting()) decode(keys, true);
 }
 
 void KeyDecoder::decode(std::vector<KeyText>& keys, bool settle) {
     std::size_t pos = 0;
     while (pos < held_.size()) {
+        if (skipping_ != Skipping::None) {
+            const std::size_t skipped = skip(pos);
+            if (skipped > 0 || skipping_ == Skipping::None) {
+                pos += skipped;
+                continue;
+            }
+            if (!settle) break;
+            skipping_ = Skipping::None;
+        }
         const std::size_t used = item(pos, keys, settle);
         if (used == 0) break;
         pos += used;
     }
     held_.erase(0, pos);
+}
+
+std::size_t KeyDecoder::skip(std::size_t pos) {
+    const auto b = static_cast<unsigned char>(held_[pos]);
+    if (skipping_ == Skipping::Sequence) {
+        if (isParameter(b) || isIntermediate(b)) return 1;
+        skipping_ = Skipping::None;
+        return isFinal(b) ? 1 : 0;  // anything else is decoded as itself
+    }
+    // A string ends at BEL or ESC \.
+    if (b == 0x07) {
+        skipping_ = Skipping::None;
+        return 1;
+    }
+    if (b != kEsc) return 1;
+    if (pos + 1 == held_.size()) return 0;
+    skipping_ = Skipping::None;
+    return held_[pos + 1] == '\\' ? 2 : 0;
 }
 
 std::size_t KeyDecoder::item(std::size_t pos, std::vector<KeyText>& keys, bool settle) {
@@ -264,13 +293,20 @@ std::size_t KeyDecoder::escape(std::size_t pos, std::vector<KeyText>& keys, bool
             if (at(i) == 0x07) return i + 1 - pos;
             if (at(i) == kEsc && i + 1 < size && at(i + 1) == '\\') return i + 2 - pos;
         }
-        if (size - pos > kMaxSequence) return size - pos;
+        if (size - pos > kMaxSequence) {
+            skipping_ = Skipping::String;
+            return 2;
+        }
         return settle ? 2 : 0;
     }
     if (second == 'O') {
         // SS3, with an optional modifier digit (old xterm, Konsole).
         std::size_t i = pos + 2;
-        while (i < size && isParameter(at(i)) && i - pos < kMaxSequence) ++i;
+        while (i < size && isParameter(at(i))) ++i;
+        if (i - pos > kMaxSequence) {
+            skipping_ = Skipping::Sequence;
+            return i - pos;
+        }
         if (i == size) return incomplete();
         if (!isFinal(at(i))) return i - pos;  // malformed: dropped up to there
         emitSpelling(Ss3, 0, static_cast<char>(at(i)), keys);
@@ -307,7 +343,11 @@ std::size_t KeyDecoder::escape(std::size_t pos, std::vector<KeyText>& keys, bool
     // rxvt ends Shift+key with '$', which is an intermediate byte in ECMA-48;
     // without a private marker it is taken as the final.
     while (i < size && isIntermediate(at(i)) && !(at(i) == '$' && !privateMarker)) ++i;
-    if (i == size) return size - pos > kMaxSequence ? size - pos : incomplete();
+    if (i - pos > kMaxSequence) {
+        skipping_ = Skipping::Sequence;
+        return i - pos;
+    }
+    if (i == size) return incomplete();
     const unsigned char final = at(i);
     if (!isFinal(final) && final != '$') return i - pos;  // malformed: dropped up to there
     const std::size_t length = i + 1 - pos;

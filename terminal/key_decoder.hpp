@@ -42,7 +42,8 @@ public:
     // start of a sequence. Terminals send a sequence in one burst; a person
     // does not press two keys 30 ms apart.
     static constexpr std::chrono::milliseconds kEscTimeout{30};
-    // A sequence longer than this is garbage; it is dropped as it goes.
+    // A sequence longer than this is garbage: it is dropped as it goes, to
+    // its end, however the bytes are cut into reads.
     static constexpr std::size_t kMaxSequence = 256;
 
     // Bytes as read. `sinceLastByte` is the time since the previous bytes
@@ -67,7 +68,13 @@ private:
     std::size_t escape(std::size_t pos, std::vector<KeyText>& keys, bool settle);
     std::size_t utf8(std::size_t pos, std::vector<KeyText>& keys, bool settle);
 
+    // Dropping the rest of an overlong sequence.
+    enum class Skipping : std::uint8_t { None, Sequence, String };
+    // Length of what the skipping takes at held_[pos] (0: wait for more).
+    std::size_t skip(std::size_t pos);
+
     std::string held_;
+    Skipping skipping_ = Skipping::None;
     // A CR was the last byte: an LF right after it is the same Enter.
     bool afterCr_ = false;
 };

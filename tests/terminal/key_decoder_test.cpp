@@ -205,7 +205,13 @@ const Case kCases[] = {
     {"a long garbage CSI without end",
      {{"\x1b[" + std::string(2000, ';')}, {"q", kLong}},
      {ch('q')}},
-    {"a long string without end", {{"\x1b]" + std::string(2000, 'x')}, {"q"}}, {ch('q')}},
+    {"a long string without end", {{"\x1b]" + std::string(2000, 'x')}, {"q", kLong}}, {ch('q')}},
+    {"a long string to its end",
+     {{"\x1b]" + std::string(2000, 'x')}, {"yy\x1b"}, {"\\q"}},
+     {ch('q')}},
+    {"a long CSI split across reads",
+     {{"\x1b[" + std::string(200, '0')}, {std::string(200, '0')}, {"Aq"}},
+     {ch('q')}},
 };
 
 class KeyDecoderTable : public ::testing::TestWithParam<Case> {};
@@ -285,6 +291,26 @@ TEST(KeyDecoder, ArbitraryBytesNeverLeakPrintableSequenceBytes) {
             ASSERT_TRUE((key.size() == 2 && key[0] == '\0') || key == ch(13) ||
                         (bytes.starts_with("\x1bO") && key.size() == 1))
                 << show({bytes}) << " gave " << show({key});
+    }
+}
+
+TEST(KeyDecoder, CuttingABurstIntoReadsChangesNothing) {
+    std::mt19937 random(3);
+    const std::string alphabet =
+        std::string("\x1b\x1b\x1b[[O;;0123~$^@AaPMZ\\]\x07\r\n\xC3\xA9\xE2\x82\xAC") +
+        std::string(1, '\0');
+    for (int i = 0; i < 3000; ++i) {
+        std::string bytes;
+        const int n = static_cast<int>(random() % 40);
+        for (int k = 0; k < n; ++k) bytes += alphabet[random() % alphabet.size()];
+        if (i % 10 == 0) bytes.insert(random() % (bytes.size() + 1), std::string(300, ';'));
+        std::vector<Read> pieces;
+        for (std::size_t from = 0; from < bytes.size();) {
+            const std::size_t length = 1 + random() % 6;
+            pieces.push_back({bytes.substr(from, length), 1ms});
+            from += length;
+        }
+        ASSERT_EQ(decode({{bytes}}), decode(pieces)) << show({bytes});
     }
 }
 
