@@ -20,6 +20,7 @@ build: deps
 
 test: build
 	ctest --preset dev
+	scripts/fuzz --short
 
 bench: deps
 	scripts/bench
