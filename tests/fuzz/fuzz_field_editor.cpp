@@ -16,13 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orbeline::Console console(platform);
     console.screen.setWidth(40);
     console.screen.moveCursor(1 + data[0] % 25, 1 + data[1] % 40);
-    for (std::size_t i = 2; i < size; ++i) {
-        if (data[i] == 0 && i + 1 < size) {
-            platform.press(std::string{'\0', static_cast<char>(data[++i])});
-        } else {
-            platform.type(std::string(1, static_cast<char>(data[i])));
-        }
-    }
+    scriptKeys(platform, data, 2, size);
     platform.type("\r");
     for (;;) {
         std::string answer;

@@ -17,13 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     console.screen.moveCursor(1 + data[1] % 25, 1 + data[2] % console.screen.width());
     const bool visible = data[0] & 2;
     console.screen.setCursorVisible(visible);
-    for (std::size_t i = 3; i < size; ++i) {
-        if (data[i] == 0 && i + 1 < size) {
-            platform.press(std::string{'\0', static_cast<char>(data[++i])});
-        } else {
-            platform.type(std::string(1, static_cast<char>(data[i])));
-        }
-    }
+    scriptKeys(platform, data, 3, size);
     platform.type("\r");
     for (;;) {
         const std::string line = console.keyboard.readLine();

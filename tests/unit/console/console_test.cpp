@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tests/support/run_error_code.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tests/support/scripted_platform.hpp"
 
@@ -14,14 +15,7 @@ namespace {
 
 using testing::rowTrimmed;
 
-int errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const RunError& e) {
-        return e.code;
-    }
-    return 0;
-}
+using testing::runErrorCode;
 
 TEST(Pause, TickCounts) {
     struct Case {
@@ -60,10 +54,11 @@ TEST(Pause, ShowsWhatWasPrintedDuringThePause) {
 TEST(Pause, OutOfRangeStopsWithError5) {
     testing::ScriptedPlatform platform;
     Console console(platform);
-    EXPECT_EQ(errorOf([&] { console.pause(-1); }), 5);
-    EXPECT_EQ(errorOf([&] { console.pause(86401); }), 5);
-    EXPECT_EQ(errorOf([&] { console.pause(std::numeric_limits<long double>::quiet_NaN()); }), 5);
-    EXPECT_EQ(errorOf([&] { pauseTicks(86400); }), 0);
+    EXPECT_EQ(runErrorCode([&] { console.pause(-1); }), 5);
+    EXPECT_EQ(runErrorCode([&] { console.pause(86401); }), 5);
+    EXPECT_EQ(runErrorCode([&] { console.pause(std::numeric_limits<long double>::quiet_NaN()); }),
+              5);
+    EXPECT_EQ(runErrorCode([&] { pauseTicks(86400); }), 0);
 }
 
 TEST(RunErrorStop, ReportTextAndOrderlyEnd) {

@@ -7,19 +7,12 @@
 #include <cfloat>
 #include <string>
 
-#include "console/run_error.hpp"
+#include "tests/support/run_error_code.hpp"
 
 namespace orbeline {
 namespace {
 
-int errorOf(auto&& action) {
-    try {
-        action();
-    } catch (const RunError& e) {
-        return e.code;
-    }
-    return 0;
-}
+using testing::runErrorCode;
 
 TEST(NumericValue, Cases) {
     struct Case {
@@ -96,15 +89,15 @@ TEST(NearestWhole, TiesToEvenAndRange) {
           Case{-32768, -32768}, Case{32767, 32767}, Case{32767.4L, 32767}}) {
         EXPECT_EQ(nearestWhole(c.x), c.expected) << static_cast<double>(c.x);
     }
-    EXPECT_EQ(errorOf([] { nearestWhole(32768); }), 6);
-    EXPECT_EQ(errorOf([] { nearestWhole(32767.5L); }), 6);
-    EXPECT_EQ(errorOf([] { nearestWhole(-32769); }), 6);
+    EXPECT_EQ(runErrorCode([] { nearestWhole(32768); }), 6);
+    EXPECT_EQ(runErrorCode([] { nearestWhole(32767.5L); }), 6);
+    EXPECT_EQ(runErrorCode([] { nearestWhole(-32769); }), 6);
 }
 
 TEST(StoreReal, NarrowsToSingleAndStopsBeyondItsRange) {
     EXPECT_EQ(storeReal(0.1L), 0.1f);
-    EXPECT_EQ(errorOf([] { storeReal(static_cast<long double>(FLT_MAX) * 2); }), 6);
-    EXPECT_EQ(errorOf([] { storeReal(-1e39L); }), 6);
+    EXPECT_EQ(runErrorCode([] { storeReal(static_cast<long double>(FLT_MAX) * 2); }), 6);
+    EXPECT_EQ(runErrorCode([] { storeReal(-1e39L); }), 6);
 }
 
 TEST(RandomGenerator, FirstValuesFromTheStartState) {

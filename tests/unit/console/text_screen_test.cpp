@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/cp437.hpp"
-#include "console/run_error.hpp"
+#include "tests/support/run_error_code.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tests/support/scripted_platform.hpp"
 
@@ -31,14 +31,7 @@ protected:
     TextScreen screen{platform};
 };
 
-int runErrorCode(auto&& action) {
-    try {
-        action();
-    } catch (const RunError& e) {
-        return e.code;
-    }
-    return 0;
-}
+using testing::runErrorCode;
 
 TEST_F(TextScreenTest, StartsAt80ColumnsLightGreyWithHiddenCursor) {
     TextScreen fresh(platform);
