@@ -215,8 +215,9 @@ std::size_t KeyDecoder::skip(std::size_t pos) {
     }
     if (b != kEsc) return 1;
     if (pos + 1 == held_.size()) return 0;
+    if (held_[pos + 1] != '\\') return 1;  // an Esc inside the string, as when it is whole
     skipping_ = Skipping::None;
-    return held_[pos + 1] == '\\' ? 2 : 0;
+    return 2;
 }
 
 std::size_t KeyDecoder::item(std::size_t pos, std::vector<KeyText>& keys, bool settle) {

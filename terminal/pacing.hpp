@@ -34,30 +34,54 @@ constexpr std::chrono::nanoseconds tickStart(std::uint64_t tick) {
     return std::chrono::nanoseconds(static_cast<std::int64_t>(ns));
 }
 
-// The end of each poll's slice. Poll k of a run ends at start + k slices, so
-// time the program spends between polls is absorbed and N polls last N
-// slices. A run starts afresh after any other kind of wait, or when the
-// program was busy for longer than a slice since the last poll ended (it
-// did something else, and must not make up for it by short polls).
+// Polls are not put to sleep one by one: 2,000 wake-ups a second would cost
+// a few per cent of a core on a virtual machine. A poll whose deadline is
+// this far ahead of the clock sleeps until that deadline; the polls before
+// it return at once. So the platform sleeps once every 8 or 9 polls, a list of N
+// polls still lasts N slices to within this margin, and a key that arrives
+// meanwhile wakes the sleeping poll at once.
+inline constexpr std::chrono::nanoseconds kSleepAhead{4'000'000};
+// A schedule further behind the clock than this was interrupted (the program
+// was stopped, the machine stalled) rather than jittered: it starts afresh
+// instead of making up for it with polls that take no time.
+inline constexpr std::chrono::nanoseconds kMaxLag{1'000'000'000};
+
+// The deadlines of the polls. Poll k of a run ends at start + k slices, so
+// time the program spends between polls, a sleep that wakes late and the
+// polls that return at once all even out, and N polls last N slices. A run
+// starts afresh after any other kind of wait, or when the program was busy
+// for longer than a slice between two polls (it did something else, and
+// must not make up for it with short polls).
 class PollSchedule {
 public:
-    explicit PollSchedule(std::chrono::nanoseconds slice = kPollSlice) : slice_(slice) {}
+    explicit PollSchedule(std::chrono::nanoseconds slice = kPollSlice,
+                          std::chrono::nanoseconds sleepAhead = kSleepAhead)
+        : slice_(slice), sleepAhead_(sleepAhead) {}
 
-    // The deadline of a poll that starts at `now`.
-    Clock::time_point deadline(Clock::time_point now) {
-        if (!running_ || now > end_ + slice_)
+    struct Step {
+        Clock::time_point deadline;  // the end of this poll's slice
+        bool sleep;                  // sleep until then; otherwise return at once
+    };
+
+    // A poll that starts at `now`.
+    Step next(Clock::time_point now) {
+        if (!running_ || now - returned_ > slice_ || now - end_ > kMaxLag)
             end_ = now + slice_;
         else
             end_ += slice_;
         running_ = true;
-        return end_;
+        return {end_, end_ - now >= sleepAhead_};
     }
+    // The poll returned at `now`.
+    void returned(Clock::time_point now) { returned_ = now; }
     void restart() { running_ = false; }
     bool running() const { return running_; }
 
 private:
     std::chrono::nanoseconds slice_;
+    std::chrono::nanoseconds sleepAhead_;
     Clock::time_point end_{};
+    Clock::time_point returned_{};
     bool running_ = false;
 };
 

@@ -81,6 +81,7 @@ void TerminalPlatform::answerSignals() {
         guard_->reenter();
         front_.shows = Front::Shows::Unknown;
         redraw_ = true;
+        schedule_.restart();
         // The window may have changed while we were stopped.
         size_ = querySize(options_.output);
     }
@@ -141,19 +142,20 @@ void TerminalPlatform::wait(std::optional<Clock::time_point> deadline, bool unti
             if (errno == EINTR) continue;
             throw SessionEnded{std::string("attente du terminal : ") + std::strerror(errno)};
         }
+        lastLook_ = Clock::now();
         if (ready > 0) {
             if (fd.revents & POLLNVAL) throw SessionEnded{"entrée fermée"};
             // POLLHUP and POLLERR too: the read then tells EOF or EIO.
             readInput();
         }
     }
-    inputFresh_ = true;
 }
 
 void TerminalPlatform::takeKeys(std::deque<KeyText>& queue) {
     answerSignals();
-    if (!inputFresh_) {
-        // Called outside a poll: look at what has arrived, without waiting.
+    const auto now = Clock::now();
+    if (now - lastLook_ >= kPollSlice) {
+        // No wait has looked at the input for a slice: look, without waiting.
         pollfd fd{options_.input, POLLIN, 0};
         const timespec zero{0, 0};
         const sigset_t* mask = guard_ ? &guard_->waitMask() : nullptr;
@@ -161,9 +163,9 @@ void TerminalPlatform::takeKeys(std::deque<KeyText>& queue) {
             if (fd.revents & POLLNVAL) throw SessionEnded{"entrée fermée"};
             readInput();
         }
-        if (decoder_.waiting()) decoder_.expire(Clock::now() - lastByte_, keys_);
+        lastLook_ = now;
     }
-    inputFresh_ = false;
+    if (decoder_.waiting()) decoder_.expire(now - lastByte_, keys_);
     for (KeyText& key : keys_) queue.push_back(std::move(key));
     keys_.clear();
 }
@@ -174,7 +176,10 @@ void TerminalPlatform::waitForKeys() {
 }
 
 void TerminalPlatform::pollSlice() {
-    wait(schedule_.deadline(Clock::now()), false);
+    const PollSchedule::Step step = schedule_.next(Clock::now());
+    // A key wakes the sleeping poll at once; the schedule stays absolute.
+    if (step.sleep) wait(step.deadline, true);
+    schedule_.returned(Clock::now());
 }
 
 std::uint32_t TerminalPlatform::tickCount() {

@@ -70,8 +70,9 @@ private:
     KeyDecoder decoder_;
     std::vector<KeyText> keys_;
     Clock::time_point lastByte_{};
-    // Input was read up to the end of the last wait: takeKeys needs no look.
-    bool inputFresh_ = false;
+    // When a wait last looked at the input: takeKeys looks itself only when
+    // that was a slice ago or more.
+    Clock::time_point lastLook_{};
     PollSchedule schedule_;
 };
 

@@ -41,47 +41,93 @@ TEST(Pacing, TickStartIsTheFirstNanosecondOfItsTick) {
     }
 }
 
-TEST(Pacing, PollsOnScheduleLastExactlyNSlices) {
+// A program polling in a loop over a schedule, on a made-up clock: each
+// poll takes `work` of the program's time, and a sleep wakes `late`.
+struct Simulation {
     PollSchedule schedule;
-    const Clock::time_point start{1s};
-    Clock::time_point now = start;
-    Clock::time_point deadline{};
-    for (int poll = 0; poll < 1000; ++poll) {
-        deadline = schedule.deadline(now);
-        // The program takes a little time between polls; the sleep wakes a
-        // little late. Neither adds up.
-        now = deadline + 30us;
+    Clock::time_point now{1s};
+    int sleeps = 0;
+
+    // Returns when the last of `polls` polls ends.
+    Clock::time_point run(long polls, nanoseconds work = 2us, nanoseconds late = 60us) {
+        for (long i = 0; i < polls; ++i) {
+            now += work;
+            const PollSchedule::Step step = schedule.next(now);
+            if (step.sleep) {
+                ++sleeps;
+                if (step.deadline > now) now = step.deadline + late;
+            }
+            schedule.returned(now);
+        }
+        return now;
     }
-    EXPECT_EQ(deadline - start, 1000 * kPollSlice);
+};
+
+TEST(Pacing, NPollsLastNSlicesToWithinTheSleepMargin) {
+    for (const long polls : {1L, 7L, 8L, 9L, 100L, 1000L, 59049L, 100000L}) {
+        Simulation sim;
+        const auto start = sim.now;
+        const auto elapsed = sim.run(polls) - start;
+        const auto nominal = polls * kPollSlice;
+        EXPECT_LE(elapsed, nominal + 100us) << polls;
+        EXPECT_GE(elapsed, nominal - kSleepAhead) << polls;
+    }
 }
 
-TEST(Pacing, TheFirstPollOfARunEndsOneSliceAfterItStarts) {
-    PollSchedule schedule;
-    const Clock::time_point now{5s};
-    EXPECT_EQ(schedule.deadline(now), now + kPollSlice);
-    EXPECT_TRUE(schedule.running());
+TEST(Pacing, OneSleepForEveryEightOrNinePolls) {
+    // Eight polls are 4 ms; the program's own time between them makes it
+    // nine now and then.
+    Simulation sim;
+    sim.run(72000);
+    EXPECT_GE(sim.sleeps, 8000);
+    EXPECT_LE(sim.sleeps, 9000);
+}
+
+TEST(Pacing, LateWakeUpsAreMadeUp) {
+    // Every sleep wakes 3 ms late (a loaded machine): the polls after it
+    // return at once until the schedule is ahead again.
+    Simulation sim;
+    const auto start = sim.now;
+    const auto elapsed = sim.run(10000, 2us, 3ms) - start;
+    EXPECT_LE(elapsed, 10000 * kPollSlice + 3ms);
+    EXPECT_GE(elapsed, 10000 * kPollSlice - kSleepAhead);
 }
 
 TEST(Pacing, BusyLongerThanASliceStartsAfresh) {
+    // Drawing between two polls took 3 slices: no run of short polls to
+    // catch up; the next poll is a whole slice again.
     PollSchedule schedule;
-    const Clock::time_point start{1s};
-    const auto first = schedule.deadline(start);
-    // Drawing a screen took 3 slices: no run of short polls to catch up.
-    const auto later = first + 3 * kPollSlice;
-    EXPECT_EQ(schedule.deadline(later), later + kPollSlice);
-    // Busy for less than a slice: absorbed.
-    const auto next = later + kPollSlice + kPollSlice / 2;
-    EXPECT_EQ(schedule.deadline(next), later + 2 * kPollSlice);
+    Clock::time_point now{1s};
+    schedule.next(now);
+    schedule.returned(now);
+    now += 3 * kPollSlice;
+    EXPECT_EQ(schedule.next(now).deadline, now + kPollSlice);
+    // Busy for less than a slice: absorbed by the schedule.
+    schedule.returned(now);
+    const auto first = now + kPollSlice;
+    now += kPollSlice / 2;
+    EXPECT_EQ(schedule.next(now).deadline, first + kPollSlice);
+}
+
+TEST(Pacing, AStallBeyondTheLagLimitStartsAfresh) {
+    PollSchedule schedule;
+    Clock::time_point now{1s};
+    const PollSchedule::Step step = schedule.next(now);
+    // The sleep ended two seconds late (the program was stopped).
+    now = step.deadline + 2s;
+    schedule.returned(now);
+    EXPECT_EQ(schedule.next(now).deadline, now + kPollSlice);
 }
 
 TEST(Pacing, AnotherKindOfWaitStartsAfresh) {
     PollSchedule schedule;
-    const Clock::time_point start{1s};
-    schedule.deadline(start);
+    Clock::time_point now{1s};
+    schedule.next(now);
+    schedule.returned(now);
     schedule.restart();
     EXPECT_FALSE(schedule.running());
-    const auto soon = start + kPollSlice / 4;
-    EXPECT_EQ(schedule.deadline(soon), soon + kPollSlice);
+    now += kPollSlice / 4;
+    EXPECT_EQ(schedule.next(now).deadline, now + kPollSlice);
 }
 
 }  // namespace
