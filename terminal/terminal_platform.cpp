@@ -159,7 +159,10 @@ void TerminalPlatform::takeKeys(std::deque<KeyText>& queue) {
         pollfd fd{options_.input, POLLIN, 0};
         const timespec zero{0, 0};
         const sigset_t* mask = guard_ ? &guard_->waitMask() : nullptr;
-        while (::ppoll(&fd, 1, &zero, mask) > 0) {
+        for (;;) {
+            const int ready = ::ppoll(&fd, 1, &zero, mask);
+            if (ready < 0 && errno == EINTR) continue;  // a resize: answered at the next frame
+            if (ready <= 0) break;
             if (fd.revents & POLLNVAL) throw SessionEnded{"entrée fermée"};
             readInput();
         }
