@@ -41,8 +41,6 @@ constexpr std::string_view kHelp =
     "Aucune touche n'interrompt le programme (Ctrl+C est une touche comme une\n"
     "autre). Rien n'est enregistré : tout ce qui a été tapé est perdu à la fin.\n";
 
-constexpr std::string_view kTooBig = "Programme trop gros pour être chargé en mémoire";
-
 void writeOut(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t n = ::write(fd, text.data(), text.size());
@@ -106,7 +104,7 @@ int runSession() {
         console = std::make_unique<Console>(*platform);
     } catch (const std::bad_alloc&) {
         if (platform) platform->restore();
-        writeOut(1, kTooBig);
+        writeOut(1, kNoMemoryText);
         return 1;
     }
 
