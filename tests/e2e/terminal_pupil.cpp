@@ -163,14 +163,26 @@ ScreenKind kindOf(const EmulatedTerminal& t) {
 }
 
 std::string dump(const EmulatedTerminal& t) {
-    std::string out = "(" + std::string(nameOf(kindOf(t))) + ", " + std::to_string(t.rows()) + "x" +
-                      std::to_string(t.columns()) + ", cursor " + std::to_string(t.cursorRow()) +
-                      "," + std::to_string(t.cursorColumn()) +
-                      (t.cursorVisible() ? " shown" : " hidden") + ")\n";
+    // Appended piece by piece: g++ 12 sees a false overlap in long chains
+    // of operator+ when optimising.
+    std::string out = "(";
+    out += nameOf(kindOf(t));
+    out += ", ";
+    out += std::to_string(t.rows());
+    out += "x";
+    out += std::to_string(t.columns());
+    out += ", cursor ";
+    out += std::to_string(t.cursorRow());
+    out += ",";
+    out += std::to_string(t.cursorColumn());
+    out += t.cursorVisible() ? " shown)\n" : " hidden)\n";
     for (int row = 1; row <= t.rows(); ++row) {
         const std::string number = std::to_string(row);
-        out += std::string(3 - std::min<std::size_t>(3, number.size()), ' ') + number +
-               (t.doubleWidth(row) ? "=" : "|") + rowTrimmed(t, row) + "\n";
+        out.append(3 - std::min<std::size_t>(3, number.size()), ' ');
+        out += number;
+        out += t.doubleWidth(row) ? "=" : "|";
+        out += rowTrimmed(t, row);
+        out += "\n";
     }
     return out;
 }

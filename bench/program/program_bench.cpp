@@ -1,0 +1,358 @@
+// The whole program measured from outside, on pseudo-terminals as a pupil
+// sees it: the bytes one evaluation trial sends to the terminal, the time
+// from start to the title screen, the peak resident memory of a whole run,
+// and thirty programs at once each keeping its lists to their poll budget.
+// Prints Markdown.
+//   orbeline_bench_program [--quick] [path/to/orbeline]
+//   orbeline_bench_program --raw LEVEL   five list times of one program in training
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "terminal/pacing.hpp"
+#include "tests/e2e/terminal_pupil.hpp"
+
+namespace {
+
+using namespace orbeline::testing;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string gProgram = ORBELINE_BINARY;
+
+double msSince(Clock::time_point start, Clock::time_point end = Clock::now()) {
+    return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+struct Stats {
+    double median = 0;
+    double worst = 0;  // largest absolute value
+    double least = 0;
+    double most = 0;
+    double p99 = 0;
+};
+
+Stats statsOf(std::vector<double> values) {
+    Stats s;
+    if (values.empty()) return s;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    s.least = values.front();
+    s.most = values.back();
+    s.p99 = values[std::min(n - 1, static_cast<std::size_t>(std::ceil(0.99 * n)) - 1)];
+    for (double v : values) s.worst = std::max(s.worst, std::abs(v));
+    return s;
+}
+
+std::unique_ptr<PtySession> startProgram() {
+    PtyOptions options;
+    options.program = gProgram;
+    return std::make_unique<PtySession>(options);
+}
+
+// Pumps until nothing new has come for `quiet`: a frame is complete.
+std::size_t settled(PtySession& session, std::chrono::milliseconds quiet = 150ms) {
+    std::size_t size = session.output().size();
+    auto since = Clock::now();
+    session.pumpUntil(
+        [&] {
+            if (session.output().size() != size) {
+                size = session.output().size();
+                since = Clock::now();
+            }
+            return Clock::now() - since >= quiet;
+        },
+        60s);
+    return session.output().size();
+}
+
+// The poll budget as the trial computes it: reals stored in single
+// precision, expressions in extended precision.
+long pollsFor(float base, int level) {
+    float b = base;
+    for (int i = 1; i <= level; ++i) b = static_cast<float>(b - static_cast<long double>(b) / 10);
+    return static_cast<long>(std::floor(static_cast<float>(20 * static_cast<long double>(b))));
+}
+
+long vmHighWaterKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+void endByTerm(PtySession& session) {
+    session.signal(SIGTERM);
+    session.waitForEnd(60s);
+}
+
+// -- Start to title --------------------------------------------------------
+
+void startToTitle(int starts) {
+    std::vector<double> ms;
+    for (int i = 0; i < starts; ++i) {
+        const auto start = Clock::now();
+        std::unique_ptr<PtySession> session = startProgram();
+        TerminalPupil pupil(*session);
+        pupil.await(ScreenKind::Title);
+        ms.push_back(msSince(start));
+        endByTerm(*session);
+    }
+    const Stats s = statsOf(ms);
+    std::printf("## From start to the title screen\n\n");
+    std::printf(
+        "From the fork of the program on a fresh 80x25 pty to its title screen, "
+        "prompt included, read back by a terminal emulator; %d starts.\n\n",
+        starts);
+    std::printf("| median | worst |\n|---|---|\n| %.1f ms | %.1f ms |\n\n", s.median, s.most);
+}
+
+// -- A whole run: bytes per trial, and peak memory ---------------------------
+
+void wholeRun() {
+    std::unique_ptr<PtySession> session = startProgram();
+    TerminalPupil pupil(*session);
+    pupil.await(ScreenKind::Title);
+    settled(*session);
+    const long titleKb = vmHighWaterKb(session->pid());
+    pupil.type(" ");
+    pupil.await(ScreenKind::Splash);
+    pupil.type(" ");
+    pupil.await(ScreenKind::Teacher);
+    pupil.type("5");
+    pupil.signInNew("lea", "CP");
+    std::size_t end = settled(*session);
+
+    std::vector<double> list, answer, verdict, total;
+    pupil.type("1");
+    for (int trial = 1; trial <= 20; ++trial) {
+        const int cue = pupil.awaitList(40);
+        const std::size_t listed = settled(*session);
+        pupil.type(" ");
+        pupil.await(ScreenKind::Answer);
+        pupil.type(std::to_string(cue));
+        session->pumpUntil(
+            [&] {
+                return rowTrimmed(session->screen(), 1) == "TON NUMERO : " + std::to_string(cue);
+            },
+            60s);
+        const std::size_t answered = settled(*session);
+        pupil.type("\r");
+        if (!pupil.awaitVerdict(answered)) throw StepFailed("the cue's number judged wrong");
+        const std::size_t judged = settled(*session);
+        list.push_back(static_cast<double>(listed - end));
+        answer.push_back(static_cast<double>(answered - listed));
+        verdict.push_back(static_cast<double>(judged - answered));
+        total.push_back(static_cast<double>(judged - end));
+        end = judged;
+    }
+    pupil.readResultsAndGoOn();
+    pupil.await(ScreenKind::NextStep);
+    pupil.type("1");
+    pupil.choose('2');
+    for (int trial = 1; trial <= 10; ++trial) pupil.answerTrial(20, true);
+    pupil.answerContinue("NON");
+    pupil.await(ScreenKind::NextStep);
+    settled(*session);
+    const long peakKb = vmHighWaterKb(session->pid());
+    const Ending ending = pupil.finish();
+    if (!ending.exited || ending.status != 0) throw StepFailed("the run did not end cleanly");
+
+    std::printf("## Bytes sent to the terminal for one evaluation trial\n\n");
+    std::printf(
+        "Read from the pty's master side over a CP pupil's evaluation of twenty "
+        "right answers (teacher's limit CM2): from the end of one verdict to the end "
+        "of the next, escape sequences included. The list is forty items on "
+        "double-width lines; the answer screen includes the echo of the typed "
+        "number.\n\n");
+    std::printf("| part | median | least | most |\n|---|---|---|---|\n");
+    const auto row = [](const char* name, const std::vector<double>& v) {
+        const Stats s = statsOf(v);
+        std::printf("| %s | %.0f B | %.0f B | %.0f B |\n", name, s.median, s.least, s.most);
+    };
+    row("cue and list", list);
+    row("answer screen and echo", answer);
+    row("verdict", verdict);
+    row("whole trial", total);
+    std::printf("\n## Peak resident memory\n\n");
+    std::printf(
+        "VmHWM of the program (/proc/PID/status) on its title screen, and after a "
+        "whole run: title, teacher's limit, sign-in, an evaluation of twenty trials "
+        "and a training set of ten, up to the last menu.\n\n");
+    std::printf("| on the title | over the whole run |\n|---|---|\n| %.1f MiB | %.1f MiB |\n\n",
+                titleKb / 1024.0, peakKb / 1024.0);
+}
+
+// -- Thirty at once ----------------------------------------------------------
+
+// One program driven by its own reader thread: each screen answered once,
+// and the time noted when a list appears and when its answer screen replaces
+// it. No space is pressed: each list stays for its whole budget. Only new
+// output can change the screen, so the reader wakes on output alone.
+std::vector<double> driveForLists(PtySession& s, int trialsEach, int level) {
+    std::vector<double> seconds;
+    ScreenKind acted = ScreenKind::Blank;
+    std::optional<Clock::time_point> listShown;
+    std::size_t read = 0;
+    int trials = 0;
+    const auto limit = Clock::now() + 300s;
+    while (trials < trialsEach) {
+        ScreenKind kind = acted;
+        s.pumpUntil(
+            [&] {
+                if (s.output().size() == read) return false;
+                read = s.output().size();
+                kind = kindOf(s.screen());
+                return kind != acted;
+            },
+            60s);
+        const auto now = Clock::now();
+        if (now > limit || kind == acted) throw StepFailed("a program stopped moving on");
+        acted = kind;
+        switch (kind) {
+            case ScreenKind::Title:
+            case ScreenKind::Splash:
+            case ScreenKind::Intro:
+                s.type(" ");
+                break;
+            case ScreenKind::Teacher:
+                s.type("5");
+                break;
+            case ScreenKind::Name:
+                s.type("P\r");
+                break;
+            case ScreenKind::UsedBefore:
+                s.type("oui\r");
+                break;
+            case ScreenKind::ControlTest:
+                s.type(std::to_string(level) + "\r");
+                break;
+            case ScreenKind::ActivityMenu:
+                s.type("2");
+                break;
+            case ScreenKind::List:
+                listShown = now;
+                break;
+            case ScreenKind::Answer:
+                if (listShown) {
+                    seconds.push_back(std::chrono::duration<double>(now - *listShown).count());
+                    listShown.reset();
+                    ++trials;
+                }
+                s.type("1\r");
+                break;
+            default:
+                break;
+        }
+    }
+    endByTerm(s);
+    return seconds;
+}
+
+// `instances` programs at once, each with its reader thread. The programs
+// are all started before any thread, as fork wants.
+std::vector<double> listTimes(int instances, int trialsEach, int level) {
+    std::vector<std::unique_ptr<PtySession>> sessions;
+    for (int i = 0; i < instances; ++i) sessions.push_back(startProgram());
+    std::vector<std::vector<double>> times(sessions.size());
+    std::vector<std::string> failures(sessions.size());
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        readers.emplace_back([&, i] {
+            try {
+                times[i] = driveForLists(*sessions[i], trialsEach, level);
+            } catch (const std::exception& e) {
+                failures[i] = e.what();
+            }
+        });
+    for (std::thread& reader : readers) reader.join();
+    std::vector<double> seconds;
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+        if (!failures[i].empty()) throw StepFailed(failures[i]);
+        seconds.insert(seconds.end(), times[i].begin(), times[i].end());
+    }
+    return seconds;
+}
+
+void thirtyAtOnce(int instances, int trialsEach) {
+    constexpr int kLevel = 20;
+    const long polls = pollsFor(3300, kLevel);
+    const double nominal = static_cast<double>(polls) / orbeline::terminal::kPollsPerSecond;
+    const auto deviations = [&](const std::vector<double>& seconds) {
+        std::vector<double> ms;
+        for (double s : seconds) ms.push_back((s - nominal) * 1000);
+        return ms;
+    };
+    const std::vector<double> alone = deviations(listTimes(1, trialsEach, kLevel));
+    const std::vector<double> crowd = deviations(listTimes(instances, trialsEach, kLevel));
+    std::printf("## Thirty programs at once\n\n");
+    std::printf(
+        "Returning pupils at control-test level %d in training: every list has a "
+        "budget of %ld polls, nominally %.4f s at %d polls a second. Time from the "
+        "list appearing on the terminal to the answer screen appearing, no space "
+        "pressed, against that nominal; %d trials per program, the programs "
+        "started together, each read by a thread of its own. The aim: within "
+        "16 ms.\n\n",
+        kLevel, polls, nominal, orbeline::terminal::kPollsPerSecond, trialsEach);
+    std::printf(
+        "| programs | lists | median deviation | worst deviation | least | most | "
+        "within 16 ms |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    const auto row = [](int n, const std::vector<double>& ms) {
+        const Stats s = statsOf(ms);
+        const auto within =
+            std::count_if(ms.begin(), ms.end(), [](double d) { return std::abs(d) <= 16; });
+        std::printf("| %d | %zu | %+.1f ms | %.1f ms | %+.1f ms | %+.1f ms | %ld of %zu |\n", n,
+                    ms.size(), s.median, s.worst, s.least, s.most, static_cast<long>(within),
+                    ms.size());
+    };
+    row(1, alone);
+    row(instances, crowd);
+    std::printf(
+        "\nA negative deviation is a list that went early: the platform sleeps only "
+        "once its schedule is %.0f ms ahead of the clock, so the last polls of a list "
+        "may return at once.\n\n",
+        std::chrono::duration<double, std::milli>(orbeline::terminal::kSleepAhead).count());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool quick = false;
+    int rawLevel = -1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--quick")
+            quick = true;
+        else if (argument == "--raw" && i + 1 < argc)
+            rawLevel = std::stoi(argv[++i]);
+        else
+            gProgram = argument;
+    }
+    try {
+        if (rawLevel >= 0) {
+            // One program's list times at a training level, one per line.
+            std::printf("polls %ld\n", pollsFor(3300, rawLevel));
+            for (double s : listTimes(1, 5, rawLevel)) std::printf("%.6f\n", s);
+            return 0;
+        }
+        startToTitle(quick ? 5 : 20);
+        wholeRun();
+        thirtyAtOnce(quick ? 5 : 30, quick ? 1 : 3);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orbeline_bench_program: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
