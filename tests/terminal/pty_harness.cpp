@@ -95,6 +95,8 @@ PtySession::PtySession(const PtyOptions& options) : terminal_(options.rows, opti
     size.ws_col = static_cast<unsigned short>(options.columns);
     if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
         throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    // Before the program can touch them: what every way out must give back.
+    ::tcgetattr(slave_, &modesAtStart_);
     int errorPipe[2];
     if (::pipe2(errorPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
 

@@ -68,10 +68,13 @@ public:
     const std::string& output() const { return output_; }
     std::string errorOutput();
     termios modes() const;
+    // The modes the terminal had before the program started.
+    const termios& modesAtStart() const { return modesAtStart_; }
     pid_t pid() const { return program_; }
 
 private:
     void drain();
+    termios modesAtStart_{};
 
     int master_ = -1;
     int slave_ = -1;

@@ -28,7 +28,7 @@ class ProgramTest : public ::testing::Test {
 protected:
     void start(PtyOptions options = programOptions()) {
         session_ = std::make_unique<PtySession>(options);
-        before_ = session_->modes();
+        before_ = session_->modesAtStart();
         // The title's last row is drawn last.
         ASSERT_TRUE(session_->waitForText("Pressez une touche pour continuer"))
             << session_->screenText();
@@ -304,7 +304,7 @@ TEST_P(ProgramRefusesTerm, OnARealTerminalToo) {
     PtyOptions options = programOptions();
     options.environment = {{"TERM", GetParam().term}};
     PtySession session(options);
-    const termios before = session.modes();
+    const termios before = session.modesAtStart();
     const std::optional<Ending> ending = session.waitForEnd();
     ASSERT_TRUE(ending);
     EXPECT_TRUE(ending->exited);
