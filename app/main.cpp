@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/start_up.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "flow/program.hpp"
@@ -97,16 +98,18 @@ int runSession() {
     // Everything the run needs, before the first screen.
     std::unique_ptr<terminal::TerminalPlatform> platform;
     std::unique_ptr<Console> console;
-    try {
-        terminal::TerminalOptions options;
-        options.render = terminal::renderOptionsFromEnvironment();
-        platform = std::make_unique<terminal::TerminalPlatform>(options);
-        console = std::make_unique<Console>(*platform);
-    } catch (const std::bad_alloc&) {
-        if (platform) platform->restore();
-        writeOut(1, kNoMemoryText);
-        return 1;
-    }
+    const bool acquired = acquireOrReport(
+        1,
+        [&] {
+            terminal::TerminalOptions options;
+            options.render = terminal::renderOptionsFromEnvironment();
+            platform = std::make_unique<terminal::TerminalPlatform>(options);
+            console = std::make_unique<Console>(*platform);
+        },
+        [&] {
+            if (platform) platform->restore();
+        });
+    if (!acquired) return 1;
 
     std::optional<RunError> runError;
     std::string failure;
