@@ -146,16 +146,8 @@ TEST_F(SearchTrialTest, ListWithoutAnyCandidateIsRecognised) {
             << ::testing::PrintToString(c.words);
 }
 
-// Every inner slot repeated: no target can be chosen, so the list is drawn
-// again (the choice as such would never end).
-TEST_F(SearchTrialTest, ListWithoutACandidateIsDrawnAgain) {
-    int asked = 0;
-    const WordSource words{[&](int index) {
-                               ++asked;
-                               return asked <= 6 ? std::string(asked % 2 ? "pareil" : "autre")
-                                                 : testing::distinctWord(index);
-                           },
-                           1450};
+// A trial of six words in one column, answered on the training's screen.
+ActivityProfile sixWordProfile() {
     ActivityProfile profile;
     profile.listSize = 6;
     profile.budgetBase = 3300;
@@ -166,6 +158,20 @@ TEST_F(SearchTrialTest, ListWithoutACandidateIsDrawnAgain) {
             printListItem(c.screen, k, list.slot(k), false);
         }
     };
+    return profile;
+}
+
+// Every inner slot repeated: no target can be chosen, so the list is drawn
+// again (the choice as such would never end).
+TEST_F(SearchTrialTest, ListWithoutACandidateIsDrawnAgain) {
+    int asked = 0;
+    const WordSource words{[&](int index) {
+                               ++asked;
+                               return asked <= 6 ? std::string(asked % 2 ? "pareil" : "autre")
+                                                 : testing::distinctWord(index);
+                           },
+                           1450};
+    const ActivityProfile profile = sixWordProfile();
     for (int i = 0; i < 5; ++i) console.nextRandom();
     ExpectedDraws expected(console.random);
     expected.listIndices(6, 1450);  // the list without a target
@@ -191,16 +197,7 @@ TEST_F(SearchTrialTest, ListWithOneCandidateIsKept) {
     int asked = 0;
     const std::vector<std::string> first = {"a", "b", "b", "x", "c", "c"};
     const WordSource words{[&](int) { return first[static_cast<std::size_t>(asked++ % 6)]; }, 1450};
-    ActivityProfile profile;
-    profile.listSize = 6;
-    profile.budgetBase = 3300;
-    profile.answerStyle = AnswerStyle::Training;
-    profile.showList = [](Console& c, const SearchList& list) {
-        for (int k = 1; k <= list.size(); ++k) {
-            c.screen.moveCursor(k + 3, 1);
-            printListItem(c.screen, k, list.slot(k), false);
-        }
-    };
+    const ActivityProfile profile = sixWordProfile();
     ExpectedDraws expected(console.random);
     expected.listIndices(6, 1450);
     EXPECT_EQ(expected.target(first), 4);
