@@ -124,8 +124,8 @@ int main(int argc, char** argv) {
                     100 * cpu / wall.count());
         std::fflush(stdout);
     };
-    const long listPolls = quick ? 2000 : 20000;
-    measure(quick ? "list wait, 2,000 polls" : "list wait, 20,000 polls", [&] {
+    const long listPolls = quick ? 2000 : 40000;
+    measure(quick ? "list wait, 2,000 polls" : "list wait, 40,000 polls (20 s)", [&] {
         drawList(console, 1);
         for (long i = 0; i < listPolls; ++i) (void)console.keyboard.pollKey();
     });
