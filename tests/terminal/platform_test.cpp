@@ -64,6 +64,17 @@ protected:
         return keys;
     }
 
+    // Polls until row `row` starts with `text` (a bound against hanging:
+    // 20 s of polls, where a few milliseconds are the rule).
+    bool pollUntilRowShows(int row, std::string_view text) {
+        for (int i = 0; i < 40000; ++i) {
+            (void)console_->keyboard.pollKey();
+            output();
+            if (term_.rowText(row, static_cast<int>(text.size())) == text) return true;
+        }
+        return false;
+    }
+
     int master_ = -1;
     int slave_ = -1;
     termios before_{};
@@ -130,9 +141,9 @@ TEST_F(PlatformOnPty, ResizesRedrawWithoutLosingKeys) {
     ::ioctl(master_, TIOCSWINSZ, &small);
     ::raise(SIGWINCH);
     std::vector<KeyText> keys = pollKeys(1);
-    // The notice at the next frame, which comes before the next poll.
-    (void)console_->keyboard.pollKey();
-    EXPECT_NE(output().find("Agrandissez"), std::string::npos);
+    // A resize is taken in while a poll sleeps, at the latest a few polls
+    // on; the notice comes with the frame after it.
+    EXPECT_TRUE(pollUntilRowShows(1, "Agrandis"));
     winsize fits{};
     fits.ws_row = 25;
     fits.ws_col = 80;
@@ -142,9 +153,7 @@ TEST_F(PlatformOnPty, ResizesRedrawWithoutLosingKeys) {
     const std::vector<KeyText> more = pollKeys(1);
     keys.insert(keys.end(), more.begin(), more.end());
     EXPECT_EQ(keys, (std::vector<KeyText>{"k", "m"}));
-    (void)console_->keyboard.pollKey();
-    output();
-    EXPECT_EQ(term_.rowText(1, 8), "toujours");
+    EXPECT_TRUE(pollUntilRowShows(1, "toujours")) << "the screen again once it fits";
 }
 
 TEST_F(PlatformOnPty, BeepRingsTheBell) {
