@@ -59,7 +59,7 @@ check_field Architecture "$arch"
 check_field Section games
 check_field Priority optional
 check_field Maintainer 'Projet ORBELINE <orbeline@invalid>'
-summary=$(field Description | head -n 1)
+summary=$(field Description | sed -n 1p)  # sed reads it all: no broken pipe
 if [ -n "$summary" ] && [ "$(field Description | wc -l)" -gt 1 ]; then
   pass "Description: $summary (with a long description)"
 else

@@ -12,7 +12,7 @@ src=${1:?source folder}
 page=$src/packaging/orbeline.6.in
 readme=$src/README.md
 
-pps=$(sed -n 's/.*kPollsPerSecond *= *\([0-9][0-9]*\).*/\1/p' "$src/terminal/pacing.hpp" 2>/dev/null | head -n 1)
+pps=$(sed -n 's/.*kPollsPerSecond *= *\([0-9][0-9]*\).*/\1/p' "$src/terminal/pacing.hpp" 2>/dev/null | sed -n 1p)
 if [ -z "$pps" ]; then
   echo "FAIL: no kPollsPerSecond in terminal/pacing.hpp" >&2
   exit 1

@@ -54,7 +54,7 @@ else
   fail "bin/orbeline is not an ELF binary"
 fi
 if [ -f "$bin" ] && has readelf; then
-  if readelf -d "$bin" | grep -E 'R(UN)?PATH' | grep -qF "$(cd "$build" && pwd)"; then
+  if readelf -d "$bin" | grep -E 'R(UN)?PATH' | grep -F "$(cd "$build" && pwd)" >/dev/null; then
     fail "bin/orbeline still points into the build folder (RPATH)"
   else
     pass "bin/orbeline has no run path into the build folder"
@@ -76,7 +76,7 @@ if iconv -f UTF-8 -t UTF-8 "$page" >/dev/null 2>&1; then
 else
   fail "manual page is not valid UTF-8"
 fi
-if head -n 1 "$page" | grep -q 'coding: UTF-8'; then
+if [[ $(sed -n 1p "$page") == *'coding: UTF-8'* ]]; then
   pass "manual page declares its encoding"
 else
   fail "manual page lacks the coding line"
@@ -136,7 +136,7 @@ fi
 
 # --- The desktop entry.
 desktop=$root/share/applications/orbeline.desktop
-key() { sed -n "s/^$1=//p" "$desktop" | head -n 1; }
+key() { sed -n "s/^$1=//p" "$desktop" | sed -n 1p; }
 if [ -f "$desktop" ]; then
   [ "$(head -n 1 "$desktop")" = '[Desktop Entry]' ] || fail "desktop entry does not start with [Desktop Entry]"
   [ "$(key Type)" = Application ] || fail "desktop entry: Type is not Application"
