@@ -32,6 +32,8 @@ install(FILES ${ORBELINE_PACKAGING_DIR}/orbeline.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ORBELINE_PACKAGING_DIR}/orbeline.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+# The licence, where Debian looks for it.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 # --- The Debian package.
 set(CPACK_GENERATOR "DEB")

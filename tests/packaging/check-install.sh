@@ -31,6 +31,7 @@ expected=(
   share/applications/orbeline.desktop
   share/icons/hicolor/scalable/apps/orbeline.svg
   share/man/man6/orbeline.6.gz
+  share/doc/orbeline/copyright
 )
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
