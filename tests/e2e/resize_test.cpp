@@ -63,15 +63,8 @@ protected:
 
 TEST_F(Resize, TooSmallShowsTheNoticeAndTheRightSizeTheScreenIntact) {
     pupil_->startUpTo('1');
-    pupil_->type(" ");
-    pupil_->await(ScreenKind::Name);
-    pupil_->type("ana\r");
-    pupil_->await(ScreenKind::UsedBefore);
-    pupil_->type("non\r");
-    pupil_->await(ScreenKind::SchoolClass);
     // Halfway through a typed line, the cursor shown after the typing.
-    pupil_->type("CE");
-    pupil_->awaitText("(CP CE1 CE2 CM1 CM2) : ? CE");
+    pupil_->signInUpToClass("CE");
     smallThenBack("in a typed line");
     // The line goes on where it was.
     pupil_->type("1\r");

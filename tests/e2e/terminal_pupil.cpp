@@ -310,6 +310,17 @@ void TerminalPupil::awaitText(std::string_view utf8, Limit limit) {
                          dump(session_.screen()));
 }
 
+void TerminalPupil::signInUpToClass(std::string_view typed) {
+    type(" ");
+    await(ScreenKind::Name);
+    type("ana\r");
+    await(ScreenKind::UsedBefore);
+    type("non\r");
+    await(ScreenKind::SchoolClass);
+    type(typed);
+    awaitText("(CP CE1 CE2 CM1 CM2) : ? " + std::string(typed));
+}
+
 void TerminalPupil::startUpTo(char limit) {
     await(ScreenKind::Title);
     type(" ");

@@ -98,6 +98,9 @@ public:
 
     // Title, splash and the teacher's limit (1 to 5), up to the introduction.
     void startUpTo(char limit);
+    // From the intro screen: the name "ana", a new pupil, and `typed` on the
+    // class question's line, not yet ended.
+    void signInUpToClass(std::string_view typed);
     // Introduction and sign-in of a new pupil in a class ("CP" ...).
     void signInNew(const std::string& name, const std::string& schoolClass);
     // ... or of a returning pupil with a control-test level.

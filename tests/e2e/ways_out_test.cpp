@@ -45,14 +45,7 @@ protected:
             // A CP pupil's first list stays 59,049 polls: half a minute.
             pupil_->awaitList(40);
         } else {
-            pupil_->type(" ");
-            pupil_->await(ScreenKind::Name);
-            pupil_->type("ana\r");
-            pupil_->await(ScreenKind::UsedBefore);
-            pupil_->type("non\r");
-            pupil_->await(ScreenKind::SchoolClass);
-            pupil_->type("CE");
-            pupil_->awaitText("(CP CE1 CE2 CM1 CM2) : ? CE");
+            pupil_->signInUpToClass("CE");
         }
     }
 
