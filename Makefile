@@ -18,9 +18,10 @@ build: deps
 	cmake --build --preset dev -j $(JOBS)
 	ln -sf build/dev/compile_commands.json compile_commands.json
 
+# A short fuzz pass first, so that CTest's summary closes the output.
 test: build
-	ctest --preset dev
 	scripts/fuzz --short
+	ctest --preset dev
 
 bench: deps
 	scripts/bench
