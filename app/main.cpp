@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/session.hpp"
 #include "app/start_up.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "flow/program.hpp"
 #include "terminal/terminal_platform.hpp"
 #include "version.hpp"
 
@@ -111,31 +111,11 @@ int runSession() {
         });
     if (!acquired) return 1;
 
-    std::optional<RunError> runError;
-    std::string failure;
-    int status = 0;
-    try {
-        try {
-            runProgram(*console);
-            console->finish();
-        } catch (const RunError& error) {
-            runError = error;
-            status = 1;
-            console->reportRunError(error);
-            platform->present(console->screen);
-        }
-    } catch (const SessionEnded& ended) {
-        failure = "séance interrompue (" + ended.reason + ").";
-        status = 1;
-    } catch (const std::exception& e) {
-        failure = std::string("erreur interne : ") + e.what();
-        status = 1;
-    }
+    const SessionOutcome outcome = runSession(*console);
     // The terminal first, so the messages land on the normal screen.
     platform->restore();
-    if (runError) writeOut(2, cp437::toUtf8(runErrorText(*runError)) + "\n");
-    if (!failure.empty()) complain(failure);
-    return status;
+    writeOut(2, closingMessages(outcome));
+    return outcome.status;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 
 #include "bench/pty_pair.hpp"
 #include "console/console.hpp"
-#include "terminal/pacing.hpp"
+#include "platform/pacing.hpp"
 #include "terminal/terminal_platform.hpp"
 
 namespace {
@@ -62,7 +62,7 @@ std::vector<double> errorsMs(Console& console, terminal::TerminalPlatform& platf
         const auto start = Clock::now();
         for (long i = 0; i < run.polls; ++i) (void)console.keyboard.pollKey();
         const std::chrono::duration<double, std::milli> took = Clock::now() - start;
-        const double nominal = run.polls * 1000.0 / terminal::kPollsPerSecond;
+        const double nominal = run.polls * 1000.0 / pacing::kPollsPerSecond;
         errors.push_back(took.count() - nominal);
     }
     return errors;
@@ -75,7 +75,7 @@ void printPlan(Console& console, terminal::TerminalPlatform& platform, const std
     std::printf("|---:|---:|---:|---:|---:|\n");
     for (const Run& run : plan) {
         const bench::Summary s = bench::summarise(errorsMs(console, platform, run));
-        const double nominal = run.polls * 1000.0 / terminal::kPollsPerSecond;
+        const double nominal = run.polls * 1000.0 / pacing::kPollsPerSecond;
         std::printf("| %ld | %.1f ms | %d | %+.3f ms | %+.3f ms |\n", run.polls, nominal,
                     run.repeats, s.median, s.worst);
         std::fflush(stdout);
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     std::printf(
         "One poll is one slice of 1/%d s on an absolute schedule. Error: measured "
         "minus nominal visible time of a list of N polls, drawn after a pause.\n",
-        terminal::kPollsPerSecond);
+        pacing::kPollsPerSecond);
     printPlan(console, platform, plan, "Idle machine");
     {
         bench::BusyCores busy;

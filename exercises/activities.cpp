@@ -3,7 +3,7 @@
 #include "console/console.hpp"
 #include "exercises/level_evaluation.hpp"
 #include "exercises/training.hpp"
-#include "flow/run_state.hpp"
+#include "exercises/run_state.hpp"
 
 namespace orbeline {
 

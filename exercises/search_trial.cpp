@@ -2,7 +2,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "flow/field_editor.hpp"
+#include "console/field_editor.hpp"
 
 namespace orbeline {
 

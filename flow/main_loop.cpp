@@ -1,7 +1,7 @@
 #include "flow/main_loop.hpp"
 
 #include "console/console.hpp"
-#include "flow/run_state.hpp"
+#include "exercises/run_state.hpp"
 #include "flow/screens.hpp"
 
 namespace orbeline {

@@ -3,7 +3,7 @@
 #include "console/console.hpp"
 #include "exercises/activities.hpp"
 #include "flow/main_loop.hpp"
-#include "flow/run_state.hpp"
+#include "exercises/run_state.hpp"
 #include "flow/screens.hpp"
 
 namespace orbeline {

@@ -5,7 +5,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "flow/run_state.hpp"
+#include "exercises/run_state.hpp"
 #include "version.hpp"
 
 namespace orbeline {

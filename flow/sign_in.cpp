@@ -4,8 +4,8 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "flow/field_editor.hpp"
-#include "flow/run_state.hpp"
+#include "console/field_editor.hpp"
+#include "exercises/run_state.hpp"
 #include "flow/screens.hpp"
 
 namespace orbeline {

@@ -13,6 +13,10 @@
 
 namespace orbeline::terminal {
 
+using pacing::kPollSlice;
+using pacing::tickStart;
+using pacing::ticksAt;
+
 namespace {
 
 TerminalSize querySize(int fd) {

@@ -12,11 +12,14 @@
 
 #include "console/platform.hpp"
 #include "terminal/key_decoder.hpp"
-#include "terminal/pacing.hpp"
+#include "platform/pacing.hpp"
 #include "terminal/renderer.hpp"
 #include "terminal/terminal_guard.hpp"
 
 namespace orbeline::terminal {
+
+using pacing::Clock;
+using pacing::PollSchedule;
 
 struct TerminalOptions {
     int input = 0;

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "terminal/pacing.hpp"
+#include "platform/pacing.hpp"
 #include "tests/e2e/terminal_pupil.hpp"
 
 namespace {
@@ -288,7 +288,7 @@ std::vector<double> listTimes(int instances, int trialsEach, int level) {
 void thirtyAtOnce(int instances, int trialsEach) {
     constexpr int kLevel = 20;
     const long polls = pollsFor(3300, kLevel);
-    const double nominal = static_cast<double>(polls) / orbeline::terminal::kPollsPerSecond;
+    const double nominal = static_cast<double>(polls) / orbeline::pacing::kPollsPerSecond;
     const auto deviations = [&](const std::vector<double>& seconds) {
         std::vector<double> ms;
         for (double s : seconds) ms.push_back((s - nominal) * 1000);
@@ -304,7 +304,7 @@ void thirtyAtOnce(int instances, int trialsEach) {
         "pressed, against that nominal; %d trials per program, the programs "
         "started together, each read by a thread of its own. The aim: within "
         "16 ms.\n\n",
-        kLevel, polls, nominal, orbeline::terminal::kPollsPerSecond, trialsEach);
+        kLevel, polls, nominal, orbeline::pacing::kPollsPerSecond, trialsEach);
     std::printf(
         "| programs | lists | median deviation | worst deviation | least | most | "
         "within 16 ms |\n");
@@ -323,7 +323,7 @@ void thirtyAtOnce(int instances, int trialsEach) {
         "\nA negative deviation is a list that went early: the platform sleeps only "
         "once its schedule is %.0f ms ahead of the clock, so the last polls of a list "
         "may return at once.\n\n",
-        std::chrono::duration<double, std::milli>(orbeline::terminal::kSleepAhead).count());
+        std::chrono::duration<double, std::milli>(orbeline::pacing::kSleepAhead).count());
 }
 
 }  // namespace

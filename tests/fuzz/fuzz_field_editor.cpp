@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "flow/field_editor.hpp"
+#include "console/field_editor.hpp"
 #include "tests/fuzz/fuzz_check.hpp"
 #include "tests/support/scripted_platform.hpp"
 

@@ -12,9 +12,9 @@ src=${1:?source folder}
 page=$src/packaging/orbeline.6.in
 readme=$src/README.md
 
-pps=$(sed -n 's/.*kPollsPerSecond *= *\([0-9][0-9]*\).*/\1/p' "$src/terminal/pacing.hpp" 2>/dev/null | sed -n 1p)
+pps=$(sed -n 's/.*kPollsPerSecond *= *\([0-9][0-9]*\).*/\1/p' "$src/platform/pacing.hpp" 2>/dev/null | sed -n 1p)
 if [ -z "$pps" ]; then
-  echo "FAIL: no kPollsPerSecond in terminal/pacing.hpp" >&2
+  echo "FAIL: no kPollsPerSecond in platform/pacing.hpp" >&2
   exit 1
 fi
 

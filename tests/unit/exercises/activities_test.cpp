@@ -9,7 +9,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "flow/run_state.hpp"
+#include "exercises/run_state.hpp"
 #include "tests/support/screen_text.hpp"
 #include "tests/support/scripted_platform.hpp"
 #include "tests/unit/exercises/exercise_robot.hpp"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "flow/main_loop.hpp"
-#include "flow/run_state.hpp"
+#include "exercises/run_state.hpp"
 #include "flow/screens.hpp"
 #include "tests/unit/flow/flow_support.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "flow/run_state.hpp"
+#include "exercises/run_state.hpp"
 #include "flow/screens.hpp"
 #include "tests/unit/flow/flow_support.hpp"
 

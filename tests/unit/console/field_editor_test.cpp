@@ -1,6 +1,6 @@
 // The field editor: the accepted codes, the case change, backspace, Enter,
 // the cut to ten characters, and backspace across a wrapped echo.
-#include "flow/field_editor.hpp"
+#include "console/field_editor.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// Machine-independent pacing: the 18.2 Hz tick from the monotonic clock,
+// Machine-independent pacing, shared by every platform: the 18.2 Hz tick from the monotonic clock,
 // and the fixed slice of every keyboard poll on an absolute schedule. Pure
 // arithmetic on time points; the platform does the sleeping.
 #pragma once
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace orbeline::terminal {
+namespace orbeline::pacing {
 
 using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
 
@@ -85,4 +85,4 @@ private:
     bool running_ = false;
 };
 
-}  // namespace orbeline::terminal
+}  // namespace orbeline::pacing

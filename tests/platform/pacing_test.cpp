@@ -1,10 +1,10 @@
 // The pacing arithmetic: tick boundaries and the poll schedule, on made-up
 // time points (no real time is measured here; the benchmarks do that).
-#include "terminal/pacing.hpp"
+#include "platform/pacing.hpp"
 
 #include <gtest/gtest.h>
 
-namespace orbeline::terminal {
+namespace orbeline::pacing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -131,4 +131,4 @@ TEST(Pacing, AnotherKindOfWaitStartsAfresh) {
 }
 
 }  // namespace
-}  // namespace orbeline::terminal
+}  // namespace orbeline::pacing

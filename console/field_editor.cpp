@@ -1,4 +1,4 @@
-#include "flow/field_editor.hpp"
+#include "console/field_editor.hpp"
 
 #include "console/console.hpp"
 

@@ -1,0 +1,85 @@
+// The text screen as pixels, for the platforms that draw their own (the
+// window, the web page): a pure function of the TextScreen and the cursor's
+// blink phase. 25 rows of 40 or 80 cells on a 640x400 logical screen, where a
+// 40-column cell is exactly two 80-column cells wide; the VGA palette; letters
+// from a baked-in bitmap font; box-drawing and block characters drawn by code
+// so they join from cell to cell.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "console/text_screen.hpp"
+
+namespace orbeline::pixels {
+
+inline constexpr int kLogicalWidth = 640;
+inline constexpr int kLogicalHeight = 400;
+
+// One pixel: its bytes in memory are R, G, B, A (SDL_PIXELFORMAT_RGBA32, a
+// canvas's ImageData).
+using Pixel = std::uint32_t;
+constexpr Pixel rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    // Little-endian: the first byte in memory is the lowest.
+    return static_cast<Pixel>(r) | static_cast<Pixel>(g) << 8 | static_cast<Pixel>(b) << 16 |
+           0xFF000000u;
+}
+
+// The 16 colours of the PC text palette (VGA), by colour number.
+extern const std::array<Pixel, 16> kPalette;
+
+// The font sizes baked in: an 80-column cell is 8x16 (the image is 640x400)
+// or 16x32 (1280x800).
+enum class FontSize : std::uint8_t { Small, Large };
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<Pixel> pixels;  // row-major, width x height
+    Pixel at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
+// The whole screen drawn into a new image.
+Image render(const TextScreen& screen, FontSize size, bool cursorOn);
+
+// How a platform shows the image in a window of the given pixels: the font
+// and the whole-number magnification of it, the largest that fits (at least
+// 1), and where the image goes, centred on a black border.
+struct Fit {
+    FontSize font = FontSize::Small;
+    int magnify = 1;
+    int x = 0, y = 0, width = 0, height = 0;  // the image's place in the window
+};
+Fit fitWindow(int windowWidth, int windowHeight);
+
+// Whether a blinking cursor shows at this time since the screen last
+// changed: on, then off, like a PC text cursor.
+bool cursorPhase(std::chrono::nanoseconds sinceChange);
+
+// Keeps an image current: draws only the rows whose cells changed since the
+// last call, or everything after a change of width or font.
+class PixelScreen {
+public:
+    explicit PixelScreen(FontSize size = FontSize::Small);
+    // Returns whether any pixel changed.
+    bool update(const TextScreen& screen, bool cursorOn);
+    const Image& image() const { return image_; }
+    FontSize size() const { return size_; }
+    void setSize(FontSize size);
+
+private:
+    FontSize size_;
+    Image image_;
+    // What the image shows, to find what changed.
+    std::array<std::array<Cell, TextScreen::kMaxColumns>, TextScreen::kRows> shown_{};
+    int shownWidth_ = 0;
+    int cursorRow_ = 0, cursorColumn_ = 0;
+    bool cursorShown_ = false;
+};
+
+}  // namespace orbeline::pixels
