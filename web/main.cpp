@@ -1,0 +1,21 @@
+// The web page's program: the session on the page's platform. When it ends
+// the last screen stays, with a line below it on how to start again.
+#include <string>
+
+#include "app/session.hpp"
+#include "console/console.hpp"
+#include "web/web_platform.hpp"
+
+int main() {
+    using namespace orbeline;
+    static web::WebPlatform platform;
+    static Console console(platform);
+    const SessionOutcome outcome = runSession(console);
+    std::string line = closingMessages(outcome);
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    if (!line.empty()) line += "\n";
+    line += "Séance terminée. Pour recommencer, rechargez la page (touche F5).";
+    platform.present(console.screen);
+    platform.showEnding(line);
+    return outcome.status;
+}

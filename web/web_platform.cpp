@@ -1,0 +1,179 @@
+#include "web/web_platform.hpp"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "console/cp437.hpp"
+#include "console/text_screen.hpp"
+#include "web/web_keys.hpp"
+
+// The page's side of each call is in web/shell.html (the Orbeline object).
+// A sleep returns to the browser; a key (when it may) or its time ends it.
+EM_JS(void, orbeline_sleep, (double millis, int keyWakes), {
+    Asyncify.handleSleep(function(wakeUp) { Orbeline.sleep(millis, keyWakes !== 0, wakeUp); });
+});
+EM_JS(int, orbeline_key_count, (), { return Orbeline.keys.length; });
+// The oldest key: its `key` into buffer, its modifiers as the result (1 Ctrl,
+// 2 Alt, 4 Shift); -1 when there is none.
+EM_JS(int, orbeline_take_key, (char* buffer, int size), {
+    var k = Orbeline.keys.shift();
+    if (!k) return -1;
+    stringToUTF8(k.key, buffer, size);
+    return (k.ctrl ? 1 : 0) | (k.alt ? 2 : 0) | (k.shift ? 4 : 0);
+});
+EM_JS(int, orbeline_layout, (), { return Orbeline.layout; });
+EM_JS(int, orbeline_view_width, (), { return Orbeline.viewWidth(); });
+EM_JS(int, orbeline_view_height, (), { return Orbeline.viewHeight(); });
+EM_JS(void, orbeline_place, (int x, int y, int width, int height), {
+    Orbeline.place(x, y, width, height);
+});
+EM_JS(void, orbeline_draw, (const void* rgba, int width, int height), {
+    Orbeline.draw(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+EM_JS(void, orbeline_text, (const char* utf8, int width, int row, int column, int visible), {
+    Orbeline.text(UTF8ToString(utf8), width, row, column, visible !== 0);
+});
+EM_JS(void, orbeline_beep, (), { Orbeline.beep(); });
+EM_JS(void, orbeline_ending, (const char* utf8), { Orbeline.ending(UTF8ToString(utf8)); });
+
+namespace orbeline::web {
+
+namespace {
+
+using pacing::Clock;
+
+double millisBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+std::string screenText(const TextScreen& screen) {
+    std::string text;
+    for (int row = 1; row <= TextScreen::kRows; ++row) {
+        if (row > 1) text += '\n';
+        for (int column = 1; column <= screen.width(); ++column)
+            cp437::appendUtf8(text, cp437::glyph(screen.cell(row, column).code));
+    }
+    return text;
+}
+
+WebPlatform::WebPlatform() = default;
+
+bool WebPlatform::cursorOn(const TextScreen& screen, Clock::time_point now) const {
+    return screen.cursorVisible() && pixels::cursorPhase(now - changedAt_);
+}
+
+double WebPlatform::millisToBlink(const TextScreen& screen, Clock::time_point now) const {
+    if (!screen.cursorVisible()) return -1;
+    // The phase is a function of time: look ahead for its next change.
+    const bool on = cursorOn(screen, now);
+    constexpr auto kStep = std::chrono::milliseconds(10);
+    for (auto ahead = kStep; ahead <= std::chrono::seconds(2); ahead += kStep)
+        if (cursorOn(screen, now + ahead) != on) return millisBetween(now, now + ahead);
+    return -1;
+}
+
+void WebPlatform::draw(const TextScreen& screen, bool force) {
+    const Clock::time_point now = Clock::now();
+    const int layout = orbeline_layout();
+    bool refit = layout != layout_;
+    if (refit) {
+        layout_ = layout;
+        const pixels::Fit fit = pixels::fitWindow(orbeline_view_width(), orbeline_view_height());
+        if (fit.font != pixels_.size()) pixels_.setSize(fit.font);
+        fit_ = fit;
+        orbeline_place(fit.x, fit.y, fit.width, fit.height);
+    }
+    const bool changed = screen.revision() != shownRevision_;
+    if (changed) changedAt_ = now;
+    const bool cursor = cursorOn(screen, now);
+    if (!changed && !refit && !force && cursor == shownCursor_) return;
+    if (pixels_.update(screen, cursor) || refit || force) {
+        const pixels::Image& image = pixels_.image();
+        orbeline_draw(image.pixels.data(), image.width, image.height);
+    }
+    if (changed || force) {
+        orbeline_text(screenText(screen).c_str(), screen.width(), screen.cursorRow(),
+                      screen.cursorColumn(), screen.cursorVisible() ? 1 : 0);
+    }
+    shownRevision_ = screen.revision();
+    shownCursor_ = cursor;
+}
+
+void WebPlatform::present(const TextScreen& screen) {
+    const bool first = screen_ == nullptr;
+    screen_ = &screen;
+    draw(screen, first);
+}
+
+void WebPlatform::takeKeys(std::deque<KeyText>& queue) {
+    std::array<char, 64> buffer{};
+    for (;;) {
+        const int flags = orbeline_take_key(buffer.data(), static_cast<int>(buffer.size()));
+        if (flags < 0) return;
+        keys::Modifiers modifiers;
+        modifiers.ctrl = (flags & 1) != 0;
+        modifiers.alt = (flags & 2) != 0;
+        modifiers.shift = (flags & 4) != 0;
+        KeyText key = keyFromKeyDown(buffer.data(), modifiers);
+        if (!key.empty()) queue.push_back(std::move(key));
+    }
+}
+
+void WebPlatform::waitForKeys() {
+    schedule_.restart();
+    while (orbeline_key_count() == 0) {
+        // Awake only when the cursor blinks or the page changes size.
+        const double blink = screen_ ? millisToBlink(*screen_, Clock::now()) : -1;
+        orbeline_sleep(blink, 1);
+        if (screen_) draw(*screen_, false);
+    }
+}
+
+void WebPlatform::pollSlice() {
+    // Polls keep to an absolute schedule. When the browser wakes one of our
+    // sleeps late (a hidden page's timers, a busy page), the schedule must
+    // not start afresh as after a stopped program: the polls that follow
+    // return at once until they are back on time, so a list still lasts N
+    // slices. So, right after our own sleep, the schedule never sees the
+    // clock further ahead than half its restart limit. Time the program
+    // itself spent between polls still starts a new run.
+    Clock::time_point now = Clock::now();
+    if (schedule_.running() && now - returnedAt_ <= pacing::kPollSlice)
+        now = std::min(now, lastDeadline_ + pacing::kMaxLag / 2);
+    const pacing::PollSchedule::Step step = schedule_.next(now);
+    lastDeadline_ = step.deadline;
+    if (step.sleep) {
+        orbeline_sleep(std::max(0.0, millisBetween(Clock::now(), step.deadline)), 1);
+        if (screen_) draw(*screen_, false);
+    }
+    returnedAt_ = Clock::now();
+    schedule_.returned(returnedAt_);
+}
+
+std::uint32_t WebPlatform::tickCount() {
+    return static_cast<std::uint32_t>(pacing::ticksAt(Clock::now().time_since_epoch()));
+}
+
+void WebPlatform::waitTickChange(std::uint32_t seen) {
+    schedule_.restart();
+    while (tickCount() == seen) {
+        const auto next = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+            pacing::tickStart(pacing::ticksAt(Clock::now().time_since_epoch()) + 1)));
+        orbeline_sleep(std::max(0.0, millisBetween(Clock::now(), next)), 0);
+        if (screen_) draw(*screen_, false);
+    }
+}
+
+void WebPlatform::beep() { orbeline_beep(); }
+
+void WebPlatform::showEnding(const std::string& utf8Line) {
+    orbeline_ending(utf8Line.c_str());
+    if (screen_) draw(*screen_, true);
+}
+
+}  // namespace orbeline::web

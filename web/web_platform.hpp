@@ -1,0 +1,55 @@
+// The platform of the web page: the pixel screen drawn into the page's
+// canvas, keys from the page's keydown events, polls and tick waits that
+// sleep on the browser's timers (Asyncify turns each sleep into a return to
+// the browser's event loop), a Web Audio beep.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "console/platform.hpp"
+#include "platform/pacing.hpp"
+#include "platform/pixel_screen.hpp"
+
+namespace orbeline::web {
+
+// The page's text copy of the screen: the 25 rows in UTF-8, joined by line
+// breaks, each its full width.
+std::string screenText(const TextScreen& screen);
+
+class WebPlatform : public Platform {
+public:
+    WebPlatform();
+
+    void present(const TextScreen& screen) override;
+    void takeKeys(std::deque<KeyText>& queue) override;
+    void waitForKeys() override;
+    void pollSlice() override;
+    std::uint32_t tickCount() override;
+    void waitTickChange(std::uint32_t seen) override;
+    void beep() override;
+
+    // After the run: the last screen stays, with a line below it.
+    void showEnding(const std::string& utf8Line);
+
+private:
+    void draw(const TextScreen& screen, bool force);
+    bool cursorOn(const TextScreen& screen, pacing::Clock::time_point now) const;
+    // How long until the cursor's blink phase next changes; negative when
+    // it never does (no cursor shown).
+    double millisToBlink(const TextScreen& screen, pacing::Clock::time_point now) const;
+
+    pixels::PixelScreen pixels_;
+    pixels::Fit fit_;
+    int layout_ = -1;  // the page's layout generation the fit was made for
+    const TextScreen* screen_ = nullptr;
+    std::uint64_t shownRevision_ = 0;
+    bool shownCursor_ = false;
+    pacing::Clock::time_point changedAt_{};
+    pacing::PollSchedule schedule_;
+    pacing::Clock::time_point lastDeadline_{};
+    pacing::Clock::time_point returnedAt_{};
+};
+
+}  // namespace orbeline::web
