@@ -1,0 +1,152 @@
+// A robot pupil that reads the page's text copy of the screen: which screen
+// it is, the cue and the list, the verdict; and types as a pupil would.
+'use strict';
+
+const { waitFor, framesSince, frameCount, trimEnd, screen } = require('./support');
+
+function row(s, n) { return trimEnd(s.rows[n - 1] || ''); }
+function blank(s) { return s.rows.every((r) => r.trim() === ''); }
+
+// Which screen the text copy shows.
+function kindOf(s) {
+  const r = (n) => row(s, n);
+  if (s.width === 80) {
+    if (r(24).includes('Pressez une touche pour continuer')) return 'title';
+    return blank(s) ? 'blank' : 'other';
+  }
+  if (r(10).includes('LIRE PLUS VITE'))
+    return r(24) === ' Appuie sur une touche pour continuer.' ? 'splash' : 'splash (loading)';
+  if (r(6) === 'VOUS VOULEZ QUE LE TRAVAIL DES ELEVES' && r(22) === '             5...CM2')
+    return 'teacher';
+  if (r(2) === '  Ce logiciel va te permettre' && r(24) === ' Appuie sur une touche pour continuer.')
+    return 'intro';
+  if (r(2).startsWith('TON NOM:') && s.row === 2) return 'name';
+  if (r(7).startsWith('OUI/NON:') && s.row === 7) return 'used before';
+  if (r(11).startsWith('AU TEST DE CONTROLE:') && s.row === 11) return 'control';
+  if (r(14) === 'DANS QUELLE CLASSE ES-TU' && r(15).startsWith('(CP CE1 CE2 CM1 CM2) : ?'))
+    return 'class';
+  if (r(3) === 'TU VEUX:' && r(12) === "     2  T'ENTRAINER") return 'activity menu';
+  if (r(1).startsWith('TON NUMERO :')) return 'answer';
+  if (r(3) === '  JUSTE') return 'JUSTE';
+  if (r(22) === ' '.repeat(26) + 'FAUX') return 'FAUX';
+  if (r(1).startsWith('NOM:') && r(9) === 'APPUIE SUR  ENTREE') return 'results';
+  if (r(5) === " ON CONTINUE L'ENTRAINEMENT" && r(15).startsWith(' '.repeat(15) + '?'))
+    return 'continue';
+  if (r(9) === '3  FIN') return 'next step';
+  return blank(s) ? 'blank' : 'other';
+}
+
+// The items of a row: digits, a blank, a full stop, then the word up to the
+// next item's number (whose sign blank belongs to it).
+function itemsOf(text) {
+  const starts = [];
+  for (let i = 0; i < text.length;) {
+    if (!/[0-9]/.test(text[i])) { ++i; continue; }
+    let end = i;
+    while (end < text.length && /[0-9]/.test(text[end])) ++end;
+    if (end + 1 < text.length && text[end] === ' ' && text[end + 1] === '.') {
+      starts.push({ at: i > 0 ? i - 1 : i, wordAt: end + 2, number: Number(text.slice(i, end)) });
+      i = end + 2;
+    } else {
+      i = end;
+    }
+  }
+  return starts.map((st, k) => {
+    const end = k + 1 < starts.length ? starts[k + 1].at : text.length;
+    const from = Math.min(st.wordAt, end);
+    return { number: st.number, word: trimEnd(text.slice(from, end)), wordEnd: end };
+  });
+}
+
+// The cue's number when the whole list of `size` shows, else null. The cue
+// is on row 2 (or 1) from column 12, framed by a blank on either side.
+function readList(s, size) {
+  for (const cueRow of [2, 1]) {
+    const line = s.rows[cueRow - 1] || '';
+    if (line[10] !== ' ' || line[11] === ' ' || line[11] === undefined) continue;
+    const word = trimEnd(line.slice(11));
+    const numbers = new Set();
+    const exact = [], covered = [], moved = [];
+    s.rows.slice(0, 24).forEach((text, i) => {
+      if (i + 1 === cueRow) return;
+      for (const item of itemsOf(text)) {
+        if (item.number < 1 || item.number > size) continue;
+        numbers.add(item.number);
+        if (item.word === word) exact.push(item.number);
+        else if (item.word && item.word.length + 1 === word.length && word.startsWith(item.word) &&
+                 item.wordEnd === 19) covered.push(item.number);
+        else if (!item.word) moved.push(item.number);
+      }
+    });
+    if (numbers.size !== size) continue;
+    if (exact.length === 1) return exact[0];
+    if (!exact.length && covered.length === 1) return covered[0];
+    if (!exact.length && !covered.length && moved.length === 1) return moved[0];
+  }
+  return null;
+}
+
+class Pupil {
+  constructor(page) { this.page = page; }
+
+  async await(kind, limitMs) {
+    return waitFor(this.page, `the ${kind} screen`, (s) => kindOf(s) === kind, limitMs);
+  }
+  async type(text) { await this.page.keyboard.type(text); }
+  async press(key) { await this.page.keyboard.press(key); }
+
+  async startUpTo(limit) {
+    await this.await('title');
+    await this.type(' ');
+    await this.await('splash');
+    await this.type(' ');
+    await this.await('teacher');
+    await this.type(limit);
+    await this.await('intro');
+  }
+
+  async signInNew(name, schoolClass) {
+    await this.await('intro');
+    await this.type(' ');
+    await this.await('name');
+    await this.type(name);
+    await this.press('Enter');
+    await this.await('used before');
+    await this.type('non');
+    await this.press('Enter');
+    await this.await('class');
+    await this.type(schoolClass);
+    await this.press('Enter');
+    await this.await('activity menu');
+  }
+
+  // One trial: the list read, space at once, the number typed; returns the
+  // cue's number and the verdict seen (from the recorded frames).
+  async answerTrial(size, right, whileJudged) {
+    let cue = null;
+    await waitFor(this.page, `a complete list of ${size}`, (s) => (cue = readList(s, size)) !== null);
+    await this.type(' ');
+    await this.await('answer');
+    const from = await frameCount(this.page);
+    await this.type(String(right ? cue : 1));
+    await this.press('Enter');
+    if (whileJudged) await whileJudged();
+    let verdict = null;
+    const until = Date.now() + 30000;
+    while (verdict === null) {
+      for (const f of await framesSince(this.page, from)) {
+        const k = kindOf({ rows: f.text.split('\n'), width: f.width, row: f.row });
+        if (k === 'JUSTE' || k === 'FAUX') { verdict = k === 'JUSTE'; break; }
+      }
+      if (verdict === null) {
+        if (Date.now() > until) throw new Error('no verdict after the answer');
+        await this.page.waitForTimeout(5);
+      }
+    }
+    return { cue, judgedRight: verdict };
+  }
+
+  async screen() { return screen(this.page); }
+}
+
+module.exports = { Pupil, kindOf, readList, row };
