@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build release deps bench fuzz format package clean
+.PHONY: run test build release deps bench fuzz format package clean web
 
 deps:
 	@scripts/install-deps
@@ -18,8 +18,13 @@ build: deps
 	cmake --build --preset dev -j $(JOBS)
 	ln -sf build/dev/compile_commands.json compile_commands.json
 
+# The web page, build/web/orbeline.html (Emscripten), and the browser
+# tests' driver.
+web: deps
+	web/build
+
 # A short fuzz pass first, so that CTest's summary closes the output.
-test: build
+test: build web
 	scripts/fuzz --short
 	ctest --preset dev
 
