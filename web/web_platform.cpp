@@ -15,6 +15,11 @@
 EM_JS(void, orbeline_sleep, (double millis, int keyWakes), {
     Asyncify.handleSleep(function(wakeUp) { Orbeline.sleep(millis, keyWakes !== 0, wakeUp); });
 });
+// Returns once the browser has painted what was drawn.
+EM_JS(void, orbeline_await_paint, (), {
+    Asyncify.handleSleep(function(wakeUp) { Orbeline.afterPaint(wakeUp); });
+});
+EM_JS(int, orbeline_painted, (), { return Orbeline.painted || document.hidden ? 1 : 0; });
 EM_JS(int, orbeline_key_count, (), { return Orbeline.keys.length; });
 // The oldest key: its `key` into buffer, its modifiers as the result (1 Ctrl,
 // 2 Alt, 4 Shift); -1 when there is none.
@@ -92,6 +97,10 @@ void WebPlatform::draw(const TextScreen& screen, bool force) {
     if (changed) changedAt_ = now;
     const bool cursor = cursorOn(screen, now);
     if (!changed && !refit && !force && cursor == shownCursor_) return;
+    // Every frame is painted before the next replaces it: the browser
+    // paints only when the page's code gives way, and a list of a few polls
+    // would otherwise never show.
+    if (orbeline_painted() == 0) orbeline_await_paint();
     if (pixels_.update(screen, cursor) || refit || force) {
         const pixels::Image& image = pixels_.image();
         orbeline_draw(image.pixels.data(), image.width, image.height);
@@ -126,6 +135,7 @@ void WebPlatform::takeKeys(std::deque<KeyText>& queue) {
 
 void WebPlatform::waitForKeys() {
     schedule_.restart();
+    catchingUp_ = false;
     while (orbeline_key_count() == 0) {
         // Awake only when the cursor blinks or the page changes size.
         const double blink = screen_ ? millisToBlink(*screen_, Clock::now()) : -1;
@@ -136,23 +146,21 @@ void WebPlatform::waitForKeys() {
 
 void WebPlatform::pollSlice() {
     // Polls keep to an absolute schedule. When the browser wakes one of our
-    // sleeps late (a hidden page's timers, a busy page), the schedule must
-    // not start afresh as after a stopped program: the polls that follow
-    // return at once until they are back on time, so a list still lasts N
-    // slices. So, right after our own sleep, the schedule never sees the
-    // clock further ahead than half its restart limit. Time the program
-    // itself spent between polls still starts a new run.
-    Clock::time_point now = Clock::now();
-    if (schedule_.running() && now - returnedAt_ <= pacing::kPollSlice)
-        now = std::min(now, lastDeadline_ + pacing::kMaxLag / 2);
-    const pacing::PollSchedule::Step step = schedule_.next(now);
+    // sleeps late (a hidden page's slowed timers, a busy page), the polls
+    // that follow return at once until they are back on time, so a list
+    // still lasts N slices: meanwhile the schedule is told it is on time,
+    // or it would start afresh as after a stopped or busy program.
+    const Clock::time_point now = Clock::now();
+    if (catchingUp_ && !(schedule_.running() && now > lastDeadline_ + pacing::kPollSlice))
+        catchingUp_ = false;
+    const pacing::PollSchedule::Step step = schedule_.next(catchingUp_ ? lastDeadline_ : now);
     lastDeadline_ = step.deadline;
     if (step.sleep) {
         orbeline_sleep(std::max(0.0, millisBetween(Clock::now(), step.deadline)), 1);
+        if (Clock::now() - step.deadline > pacing::kSleepAhead) catchingUp_ = true;
         if (screen_) draw(*screen_, false);
     }
-    returnedAt_ = Clock::now();
-    schedule_.returned(returnedAt_);
+    schedule_.returned(catchingUp_ ? step.deadline : Clock::now());
 }
 
 std::uint32_t WebPlatform::tickCount() {
@@ -161,6 +169,7 @@ std::uint32_t WebPlatform::tickCount() {
 
 void WebPlatform::waitTickChange(std::uint32_t seen) {
     schedule_.restart();
+    catchingUp_ = false;
     while (tickCount() == seen) {
         const auto next = Clock::time_point(std::chrono::duration_cast<Clock::duration>(
             pacing::tickStart(pacing::ticksAt(Clock::now().time_since_epoch()) + 1)));

@@ -49,7 +49,7 @@ private:
     pacing::Clock::time_point changedAt_{};
     pacing::PollSchedule schedule_;
     pacing::Clock::time_point lastDeadline_{};
-    pacing::Clock::time_point returnedAt_{};
+    bool catchingUp_ = false;  // behind the schedule after a late wake-up
 };
 
 }  // namespace orbeline::web

@@ -95,7 +95,11 @@ test('keys typed ahead of the introduction, as on the terminal', async () => {
           window.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
       }, c.typed);
       if (c.ends) {
-        const s = await pupil.await('name');
+        await pupil.await('name');
+        // The key left over is echoed in the name's field; nothing else comes.
+        await waitFor(page, `"${c.name}"`, (s) => row(s, 2) === c.name);
+        await page.waitForTimeout(300);
+        const s = await pupil.screen();
         assert.strictEqual(row(s, 2), c.name, `typed ahead "${c.typed}"\n${dump(s)}`);
       } else {
         await pupil.await('intro');

@@ -1,0 +1,205 @@
+// Measurements of the web page in headless chromium (scripts/bench-web
+// writes bench/results/web.md from them): page load to the title, the CPU
+// of a 20-second list wait, list visible time against N slices, and the
+// page's size.
+//   node bench/web_bench.js [--quick]
+'use strict';
+
+const fs = require('node:fs');
+const zlib = require('node:zlib');
+const { execFileSync } = require('node:child_process');
+const path = require('node:path');
+const { launch, openPage, pagePath, framesSince, waitFor } = require('../tests/web/support');
+const { Pupil, kindOf, readList } = require('../tests/web/pupil');
+
+const quick = process.argv.includes('--quick');
+const SLICE_MS = 0.5;
+
+function median(xs) { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; }
+function fmt(ms) { return ms.toFixed(1) + ' ms'; }
+
+// The stored budgets, from the native table printer: base, level -> polls.
+function budgets() {
+  const tool = process.env.ORBELINE_BUDGET_TABLE;
+  const table = new Map();
+  for (const line of execFileSync(tool, { encoding: 'utf8' }).trim().split('\n')) {
+    const [base, level, bits] = line.split(' ');
+    const view = new DataView(new ArrayBuffer(4));
+    view.setUint32(0, parseInt(bits, 16));
+    table.set(`${base} ${level}`, view.getFloat32(0));
+  }
+  return table;
+}
+// Polls of a list: the count starts at 1 and the wait ends once it passes
+// the budget.
+function pollsFor(budget) { return Math.max(1, Math.floor(budget)); }
+
+// CPU seconds of every chromium process (the browser and its children).
+function chromiumCpu(rootPid) {
+  const ticks = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
+  const all = fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d));
+  const parent = new Map();
+  const cpu = new Map();
+  for (const pid of all) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      parent.set(pid, fields[1]);
+      cpu.set(pid, (Number(fields[11]) + Number(fields[12])) / ticks);
+    } catch (e) { /* gone */ }
+  }
+  const ours = new Set([String(rootPid)]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, pp] of parent) if (!ours.has(pid) && ours.has(pp)) { ours.add(pid); grew = true; }
+  }
+  let total = 0;
+  for (const pid of ours) total += cpu.get(pid) || 0;
+  return total;
+}
+
+async function returningPupil(page, level, activity) {
+  const pupil = new Pupil(page);
+  await pupil.startUpTo('5');
+  await pupil.type(' ');
+  await pupil.await('name');
+  await pupil.type('banc');
+  await pupil.press('Enter');
+  await pupil.await('used before');
+  await pupil.type('oui');
+  await pupil.press('Enter');
+  await pupil.await('control');
+  await pupil.type(String(level));
+  await pupil.press('Enter');
+  await pupil.await('activity menu');
+  const from = (await page.evaluate(() => window.__frames.length));
+  await pupil.type(activity === 'training' ? '2' : '1');
+  return { pupil, from };
+}
+
+// The first list's visible time: from the frame that shows it whole to the
+// frame that replaces it, both stamped by the page's own clock.
+async function listVisible(page, from, size, during) {
+  let shownAt = null;
+  let goneAt = null;
+  const until = Date.now() + 120000;
+  let seen = from;
+  while (goneAt === null) {
+    const frames = await framesSince(page, seen);
+    seen += frames.length;
+    for (const f of frames) {
+      const s = { rows: f.text.split('\n'), width: f.width, row: f.row };
+      if (shownAt === null) {
+        if (readList(s, size) !== null) {
+          shownAt = f.at;
+          if (during) await during();
+        }
+      } else if (kindOf(s) === 'answer') {
+        goneAt = f.at;
+        break;
+      }
+    }
+    if (Date.now() > until) throw new Error('the list never went');
+    await page.waitForTimeout(shownAt === null ? 2 : 20);
+  }
+  return goneAt - shownAt;
+}
+
+async function main() {
+  const out = [];
+  const browser = await launch();
+  const table = budgets();
+  try {
+    // Page load to the title.
+    const loads = [];
+    for (let i = 0; i < (quick ? 3 : 20); ++i) {
+      const { page, context } = await openPage(browser);
+      await waitFor(page, 'the title', (s) => kindOf(s) === 'title');
+      const at = await page.evaluate(() => {
+        const f = window.__frames.find((x) => x.text.includes('Pressez une touche'));
+        return f.at;
+      });
+      loads.push(at);
+      await context.close();
+    }
+    out.push('## From opening the page to the title screen', '',
+             `From the start of the navigation to the page (file://) to the first frame of the title screen (its text copy), by the page's clock; ${loads.length} loads.`, '',
+             '| median | worst |', '|---|---|', `| ${fmt(median(loads))} | ${fmt(Math.max(...loads))} |`, '');
+
+    // List visible time against N slices.
+    const plan = [
+      { level: 0, activity: 'evaluation' }, { level: 22, activity: 'evaluation' },
+      { level: 44, activity: 'evaluation' }, { level: 66, activity: 'evaluation' },
+      { level: 87, activity: 'evaluation' }, { level: 99, activity: 'evaluation' },
+      { level: 99, activity: 'training' },
+    ].filter((p) => !quick || p.level >= 44);
+    const rows = [];
+    let cpuRow = null;
+    for (const p of plan) {
+      const { page, context } = await openPage(browser);
+      const base = p.activity === 'training' ? 3300 : 5000;
+      const n = pollsFor(table.get(`${base} ${p.level}`));
+      const { from } = await returningPupil(page, p.level, p.activity);
+      let during;
+      if (n * SLICE_MS >= 30000) {
+        // The CPU of 20 seconds of this list's wait.
+        during = async () => {
+          await page.waitForTimeout(3000);
+          const client = await context.newCDPSession(page);
+          await client.send('Performance.enable');
+          const metric = async () => (await client.send('Performance.getMetrics')).metrics
+              .find((m) => m.name === 'TaskDuration').value;
+          const pid = browser.process() ? browser.process().pid : null;
+          const cpu0 = pid ? chromiumCpu(pid) : 0;
+          const task0 = await metric();
+          const t0 = Date.now();
+          await new Promise((r) => setTimeout(r, 20000));
+          const seconds = (Date.now() - t0) / 1000;
+          cpuRow = { renderer: (await metric() - task0) / seconds * 100,
+                     all: pid ? (chromiumCpu(pid) - cpu0) / seconds * 100 : NaN };
+        };
+      }
+      const visible = await listVisible(page, from, p.activity === 'training' ? 20 : 40, during);
+      rows.push({ ...p, n, nominal: n * SLICE_MS, visible });
+      await context.close();
+    }
+    out.push('## List visible time against N slices', '',
+             'A returning pupil\'s first list, left to time out (the level given at the control test; the training\'s base budget gives N = 1). Visible: from the frame that shows the whole list to the frame that replaces it, by the page\'s clock; nominal: N slices of 0.5 ms.', '',
+             '| level | activity | N | nominal | visible | error |', '|---|---|---|---|---|---|');
+    for (const r of rows)
+      out.push(`| ${r.level} | ${r.activity} | ${r.n} | ${fmt(r.nominal)} | ${fmt(r.visible)} | ${(r.visible - r.nominal >= 0 ? '+' : '') + (r.visible - r.nominal).toFixed(1)} ms |`);
+    out.push('');
+
+    // A page whose timers the browser held back: the main thread blocked
+    // for 1.5 s while the list shows (what a hidden tab's slowed timers do).
+    {
+      const { page, context } = await openPage(browser);
+      const n = pollsFor(table.get('5000 30'));
+      const { from } = await returningPupil(page, 30, 'evaluation');
+      const visible = await listVisible(page, from, 40, async () => {
+        await page.evaluate(() => { const end = performance.now() + 1500; while (performance.now() < end); });
+      });
+      out.push('## A list while the page is held back', '',
+               'Level 30, the page\'s main thread blocked for 1.5 s just after the list shows, as a hidden page\'s slowed timers would hold it: the list still times out on its schedule.', '',
+               '| N | nominal | visible | error |', '|---|---|---|---|',
+               `| ${n} | ${fmt(n * SLICE_MS)} | ${fmt(visible)} | ${(visible - n * SLICE_MS >= 0 ? '+' : '') + (visible - n * SLICE_MS).toFixed(1)} ms |`, '');
+      await context.close();
+    }
+
+    if (cpuRow) {
+      out.push('## CPU of a 20-second list wait', '',
+               'A CP list of 100,000 polls (level 0), 20 seconds of it: the page\'s main thread (Chrome DevTools Protocol, TaskDuration), and every chromium process together (/proc, user and system time), in per cent of one core.', '',
+               '| page\'s main thread | all chromium processes |', '|---|---|',
+               `| ${cpuRow.renderer.toFixed(2)} % | ${cpuRow.all.toFixed(2)} % |`, '');
+    }
+  } finally {
+    await browser.close();
+  }
+  const size = fs.statSync(pagePath).size;
+  const gz = zlib.gzipSync(fs.readFileSync(pagePath), { level: 9 }).length;
+  out.push('## Size of the page', '', 'build/web/orbeline.html, the whole program in one file.', '',
+           '| bytes | gzip -9 |', '|---|---|', `| ${size} (${(size / 1024).toFixed(0)} KiB) | ${gz} (${(gz / 1024).toFixed(0)} KiB) |`, '');
+  process.stdout.write(out.join('\n'));
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
