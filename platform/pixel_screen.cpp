@@ -263,6 +263,10 @@ Image render(const TextScreen& screen, FontSize size, bool cursorOn) {
     return image;
 }
 
+std::uint32_t glyphRow(FontSize size, std::uint8_t code, int y) {
+    return glyphs(size).narrow[code][static_cast<std::size_t>(y)];
+}
+
 Fit fitWindow(int windowWidth, int windowHeight) {
     // Whole multiples of the 640x400 screen; an even one uses the large font
     // at half that, so the letters keep their finer drawing.
