@@ -3,7 +3,7 @@
 // symbols Uni2 lacks). Do not edit: run the script.
 //
 // Terminus Font: Copyright (C) 2010-2020 Dimitar Toshkov Zhekov, SIL Open Font
-// License 1.1 (packaging/terminus-OFL.txt).
+// License 1.1 (packaging/OFL-1.1.txt).
 //
 // One glyph per CP437 code, one row per scan line, the leftmost pixel in the
 // highest bit. Codes 176-223 are blank: the pixel screen draws them.

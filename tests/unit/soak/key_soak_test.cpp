@@ -256,7 +256,8 @@ private:
             case Kind::List: {
                 const std::optional<int> number = cueNumber(s);
                 const int answer = number && chance(70) ? *number : between(0, 45);
-                putText(p, " " + std::to_string(answer) + "\r");
+                putText(p, " ");
+                putText(p, std::to_string(answer) + "\r");
                 break;
             }
             case Kind::Answer:
