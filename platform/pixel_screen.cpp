@@ -223,6 +223,9 @@ struct CursorPlace {
     int row = 0, column = 0;
 };
 
+// Where the screen says it is: after a write into the last cell of row 24,
+// row 24 column 1, where the next character goes once the pending scroll is
+// done (the terminal's cursor goes there too).
 CursorPlace cursorPlace(const TextScreen& screen, bool cursorOn) {
     if (!screen.cursorVisible() || !cursorOn) return {};
     return {true, screen.cursorRow(), screen.cursorColumn()};
