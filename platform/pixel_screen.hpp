@@ -71,7 +71,9 @@ std::uint32_t glyphRow(FontSize size, std::uint8_t code, int y);
 struct Fit {
     FontSize font = FontSize::Small;
     int magnify = 1;
-    int x = 0, y = 0, width = 0, height = 0;  // the image's place in the window
+    // The image's place in the window; x and y are negative in a window
+    // smaller than 640x400, where both sides are cut alike.
+    int x = 0, y = 0, width = 0, height = 0;
 };
 Fit fitWindow(int windowWidth, int windowHeight);
 
