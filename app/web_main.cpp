@@ -1,5 +1,6 @@
-// The web page's program: the session on the page's platform. When it ends
-// the last screen stays, with a line below it on how to start again.
+// The web page's program (built by web/CMakeLists.txt): the session on the
+// page's platform. When it ends the last screen stays, with a line below it
+// on how to start again.
 #include <string>
 
 #include "app/session.hpp"
