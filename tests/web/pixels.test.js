@@ -36,9 +36,14 @@ for (const viewport of [{ width: 1280, height: 800 }, { width: 1920, height: 108
         const c = document.getElementById('screen');
         const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
         const box = c.getBoundingClientRect();
-        return { width: c.width, height: c.height, data: Array.from(data),
+        // As base64: a few megabytes pass quickly that way.
+        let binary = '';
+        for (let i = 0; i < data.length; i += 0x8000)
+          binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+        return { width: c.width, height: c.height, data: btoa(binary),
                  box: { x: box.x, y: box.y, width: box.width, height: box.height } };
       });
+      shown.data = Buffer.from(shown.data, 'base64');
       const want = expectedSplash(shown.width >= 1280 ? 'large' : 'small');
       assert.strictEqual(shown.width, want.width);
       assert.strictEqual(shown.height, want.height);
