@@ -18,5 +18,4 @@ int main() {
     line += "Séance terminée. Pour recommencer, rechargez la page (touche F5).";
     platform.present(console.screen);
     platform.showEnding(line);
-    return outcome.status;
 }

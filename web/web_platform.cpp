@@ -69,7 +69,7 @@ std::string screenText(const TextScreen& screen) {
 WebPlatform::WebPlatform() = default;
 
 bool WebPlatform::cursorOn(const TextScreen& screen, Clock::time_point now) const {
-    return screen.cursorVisible() && pixels::cursorPhase(now - changedAt_);
+    return !ended_ && screen.cursorVisible() && pixels::cursorPhase(now - changedAt_);
 }
 
 double WebPlatform::millisToBlink(const TextScreen& screen, Clock::time_point now) const {
@@ -107,7 +107,7 @@ void WebPlatform::draw(const TextScreen& screen, bool force) {
     }
     if (changed || force) {
         orbeline_text(screenText(screen).c_str(), screen.width(), screen.cursorRow(),
-                      screen.cursorColumn(), screen.cursorVisible() ? 1 : 0);
+                      screen.cursorColumn(), !ended_ && screen.cursorVisible() ? 1 : 0);
     }
     shownRevision_ = screen.revision();
     shownCursor_ = cursor;
@@ -181,8 +181,18 @@ void WebPlatform::waitTickChange(std::uint32_t seen) {
 void WebPlatform::beep() { orbeline_beep(); }
 
 void WebPlatform::showEnding(const std::string& utf8Line) {
+    // Nothing reads the keyboard any more: no cursor invites a key.
+    ended_ = true;
     orbeline_ending(utf8Line.c_str());
     if (screen_) draw(*screen_, true);
+    // The page stays: the screen keeps fitting the window, keys are dropped.
+    std::deque<KeyText> dropped;
+    for (;;) {
+        orbeline_sleep(-1, 1);
+        takeKeys(dropped);
+        dropped.clear();
+        if (screen_) draw(*screen_, false);
+    }
 }
 
 }  // namespace orbeline::web

@@ -30,8 +30,9 @@ public:
     void waitTickChange(std::uint32_t seen) override;
     void beep() override;
 
-    // After the run: the last screen stays, with a line below it.
-    void showEnding(const std::string& utf8Line);
+    // After the run: the last screen stays, with a line below it, for as
+    // long as the page is open (never returns).
+    [[noreturn]] void showEnding(const std::string& utf8Line);
 
 private:
     void draw(const TextScreen& screen, bool force);
@@ -49,6 +50,7 @@ private:
     pacing::Clock::time_point changedAt_{};
     pacing::PollSchedule schedule_;
     pacing::Clock::time_point lastDeadline_{};
+    bool ended_ = false;
     bool catchingUp_ = false;  // behind the schedule after a late wake-up
 };
 
