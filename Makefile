@@ -41,5 +41,5 @@ clean:
 	rm -rf build compile_commands.json
 
 # The Debian package, built from the release preset.
-package: release
+package: release web
 	cd build/release && cpack -G DEB

@@ -34,7 +34,7 @@ function budgets() {
 // the budget.
 function pollsFor(budget) { return Math.max(1, Math.floor(budget)); }
 
-// CPU seconds of every chromium process (the browser and its children).
+// CPU seconds of every chromium process: all processes below this one.
 function chromiumCpu(rootPid) {
   const ticks = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
   const all = fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d));
@@ -54,7 +54,7 @@ function chromiumCpu(rootPid) {
     for (const [pid, pp] of parent) if (!ours.has(pid) && ours.has(pp)) { ours.add(pid); grew = true; }
   }
   let total = 0;
-  for (const pid of ours) total += cpu.get(pid) || 0;
+  for (const pid of ours) if (pid !== String(rootPid)) total += cpu.get(pid) || 0;
   return total;
 }
 
@@ -149,7 +149,7 @@ async function main() {
           await client.send('Performance.enable');
           const metric = async () => (await client.send('Performance.getMetrics')).metrics
               .find((m) => m.name === 'TaskDuration').value;
-          const pid = browser.process() ? browser.process().pid : null;
+          const pid = process.pid;
           const cpu0 = pid ? chromiumCpu(pid) : 0;
           const task0 = await metric();
           const t0 = Date.now();

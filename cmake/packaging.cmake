@@ -104,6 +104,15 @@ orbeline_dep5_text(ORBELINE_OFL_TEXT "${ORBELINE_OFL_TEXT}")
 configure_file(${ORBELINE_PACKAGING_DIR}/copyright.in ${ORBELINE_PACKAGING_OUT}/copyright @ONLY)
 install(FILES ${ORBELINE_PACKAGING_OUT}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
+# --- The web page (`make web`, an Emscripten build of its own in build/web):
+# one self-contained file, for machines without Linux, copied from here.
+set(ORBELINE_WEB_PAGE ${PROJECT_SOURCE_DIR}/build/web/orbeline.html CACHE FILEPATH
+    "The web page the installation copies (built by make web)")
+install(FILES ${ORBELINE_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATADIR}/orbeline OPTIONAL)
+install(CODE "if(NOT EXISTS \"${ORBELINE_WEB_PAGE}\")
+  message(WARNING \"${ORBELINE_WEB_PAGE} is not built (make web): the web page is not installed\")
+endif()")
+
 include(CPack)
 
 # --- Tests: the staged installation, the package, the documented durations.

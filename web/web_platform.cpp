@@ -19,17 +19,17 @@ EM_JS(void, orbeline_sleep, (double millis, int keyWakes), {
 EM_JS(void, orbeline_await_paint, (), {
     Asyncify.handleSleep(function(wakeUp) { Orbeline.afterPaint(wakeUp); });
 });
-EM_JS(int, orbeline_painted, (), { return Orbeline.painted || document.hidden ? 1 : 0; });
-EM_JS(int, orbeline_key_count, (), { return Orbeline.keys.length; });
+// The page keeps a few numbers current in the program's memory, so that a
+// poll reads them without a call: see WebPlatform::Shared.
+EM_JS(void, orbeline_share, (std::int32_t* shared), { Orbeline.share(shared); });
 // The oldest key: its `key` into buffer, its modifiers as the result (1 Ctrl,
 // 2 Alt, 4 Shift); -1 when there is none.
 EM_JS(int, orbeline_take_key, (char* buffer, int size), {
-    var k = Orbeline.keys.shift();
+    var k = Orbeline.takeKey();
     if (!k) return -1;
     stringToUTF8(k.key, buffer, size);
     return (k.ctrl ? 1 : 0) | (k.alt ? 2 : 0) | (k.shift ? 4 : 0);
 });
-EM_JS(int, orbeline_layout, (), { return Orbeline.layout; });
 EM_JS(int, orbeline_view_width, (), { return Orbeline.viewWidth(); });
 EM_JS(int, orbeline_view_height, (), { return Orbeline.viewHeight(); });
 EM_JS(void, orbeline_place, (int x, int y, int width, int height), {
@@ -66,7 +66,7 @@ std::string screenText(const TextScreen& screen) {
     return text;
 }
 
-WebPlatform::WebPlatform() = default;
+WebPlatform::WebPlatform() { orbeline_share(shared_.data()); }
 
 bool WebPlatform::cursorOn(const TextScreen& screen, Clock::time_point now) const {
     return !ended_ && screen.cursorVisible() && pixels::cursorPhase(now - changedAt_);
@@ -83,24 +83,25 @@ double WebPlatform::millisToBlink(const TextScreen& screen, Clock::time_point no
 }
 
 void WebPlatform::draw(const TextScreen& screen, bool force) {
-    const Clock::time_point now = Clock::now();
-    const int layout = orbeline_layout();
-    bool refit = layout != layout_;
+    const int layout = shared_[kLayout];
+    const bool refit = layout != layout_;
     if (refit) {
         layout_ = layout;
         const pixels::Fit fit = pixels::fitWindow(orbeline_view_width(), orbeline_view_height());
         if (fit.font != pixels_.size()) pixels_.setSize(fit.font);
-        fit_ = fit;
         orbeline_place(fit.x, fit.y, fit.width, fit.height);
     }
     const bool changed = screen.revision() != shownRevision_;
+    // The clock only where the answer can depend on it.
+    const bool clocked = changed || screen.cursorVisible();
+    const Clock::time_point now = clocked ? Clock::now() : Clock::time_point{};
     if (changed) changedAt_ = now;
-    const bool cursor = cursorOn(screen, now);
+    const bool cursor = clocked && cursorOn(screen, now);
     if (!changed && !refit && !force && cursor == shownCursor_) return;
     // Every frame is painted before the next replaces it: the browser
     // paints only when the page's code gives way, and a list of a few polls
     // would otherwise never show.
-    if (orbeline_painted() == 0) orbeline_await_paint();
+    if (shared_[kPainted] == 0) orbeline_await_paint();
     if (pixels_.update(screen, cursor) || refit || force) {
         const pixels::Image& image = pixels_.image();
         orbeline_draw(image.pixels.data(), image.width, image.height);
@@ -120,6 +121,7 @@ void WebPlatform::present(const TextScreen& screen) {
 }
 
 void WebPlatform::takeKeys(std::deque<KeyText>& queue) {
+    if (shared_[kKeys] == 0) return;
     std::array<char, 64> buffer{};
     for (;;) {
         const int flags = orbeline_take_key(buffer.data(), static_cast<int>(buffer.size()));
@@ -136,7 +138,7 @@ void WebPlatform::takeKeys(std::deque<KeyText>& queue) {
 void WebPlatform::waitForKeys() {
     schedule_.restart();
     catchingUp_ = false;
-    while (orbeline_key_count() == 0) {
+    while (shared_[kKeys] == 0) {
         // Awake only when the cursor blinks or the page changes size.
         const double blink = screen_ ? millisToBlink(*screen_, Clock::now()) : -1;
         orbeline_sleep(blink, 1);
@@ -155,12 +157,14 @@ void WebPlatform::pollSlice() {
         catchingUp_ = false;
     const pacing::PollSchedule::Step step = schedule_.next(catchingUp_ ? lastDeadline_ : now);
     lastDeadline_ = step.deadline;
+    Clock::time_point back = now;
     if (step.sleep) {
-        orbeline_sleep(std::max(0.0, millisBetween(Clock::now(), step.deadline)), 1);
-        if (Clock::now() - step.deadline > pacing::kSleepAhead) catchingUp_ = true;
+        orbeline_sleep(millisBetween(now, step.deadline), 1);
+        back = Clock::now();
+        if (back - step.deadline > kSleepAhead) catchingUp_ = true;
         if (screen_) draw(*screen_, false);
     }
-    schedule_.returned(catchingUp_ ? step.deadline : Clock::now());
+    schedule_.returned(catchingUp_ ? step.deadline : back);
 }
 
 std::uint32_t WebPlatform::tickCount() {

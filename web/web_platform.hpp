@@ -4,6 +4,8 @@
 // the browser's event loop), a Web Audio beep.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -17,6 +19,9 @@ namespace orbeline::web {
 // The page's text copy of the screen: the 25 rows in UTF-8, joined by line
 // breaks, each its full width.
 std::string screenText(const TextScreen& screen);
+
+// How far ahead of the clock a poll's deadline must be for it to sleep.
+inline constexpr std::chrono::nanoseconds kSleepAhead{10'000'000};
 
 class WebPlatform : public Platform {
 public:
@@ -41,14 +46,22 @@ private:
     // it never does (no cursor shown).
     double millisToBlink(const TextScreen& screen, pacing::Clock::time_point now) const;
 
+    // Written by the page: its layout's generation (it grows when the window
+    // changes size), the keys waiting, whether the last frame was painted.
+    enum Shared { kLayout, kKeys, kPainted, kSharedCount };
+    std::array<std::int32_t, kSharedCount> shared_{};
+
     pixels::PixelScreen pixels_;
-    pixels::Fit fit_;
     int layout_ = -1;  // the page's layout generation the fit was made for
     const TextScreen* screen_ = nullptr;
     std::uint64_t shownRevision_ = 0;
     bool shownCursor_ = false;
     pacing::Clock::time_point changedAt_{};
-    pacing::PollSchedule schedule_;
+    // A browser's timer costs more than a kernel's sleep: the page sleeps
+    // once every 20 polls (kSleepAhead) rather than every 8, which brings a
+    // list's wait under 2 % of a core (bench/results/web.md); a list still
+    // lasts N slices to within 10 ms, less than a frame of the screen.
+    pacing::PollSchedule schedule_{pacing::kPollSlice, kSleepAhead};
     pacing::Clock::time_point lastDeadline_{};
     bool ended_ = false;
     bool catchingUp_ = false;  // behind the schedule after a late wake-up

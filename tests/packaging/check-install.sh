@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a staging folder with `cmake --install` and checks
 # what lands there: the program, the French manual page orbeline(6), the
-# desktop entry and its icon, the machine-readable copyright file, and
-# nothing else.
+# desktop entry and its icon, the machine-readable copyright file, the web
+# page, and nothing else.
 #
 #   check-install.sh BUILD_DIR VERSION [CMAKE [SOURCE_DIR]]
 set -euo pipefail
@@ -34,6 +34,7 @@ expected=(
   share/icons/hicolor/scalable/apps/orbeline.svg
   share/man/man6/orbeline.6.gz
   share/doc/orbeline/copyright
+  share/orbeline/orbeline.html
 )
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
