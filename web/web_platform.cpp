@@ -161,7 +161,7 @@ void WebPlatform::pollSlice() {
     if (step.sleep) {
         orbeline_sleep(millisBetween(now, step.deadline), 1);
         back = Clock::now();
-        if (back - step.deadline > kSleepAhead) catchingUp_ = true;
+        if (back - step.deadline > pacing::kSleepAhead) catchingUp_ = true;
         if (screen_) draw(*screen_, false);
     }
     schedule_.returned(catchingUp_ ? step.deadline : back);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -19,9 +18,6 @@ namespace orbeline::web {
 // The page's text copy of the screen: the 25 rows in UTF-8, joined by line
 // breaks, each its full width.
 std::string screenText(const TextScreen& screen);
-
-// How far ahead of the clock a poll's deadline must be for it to sleep.
-inline constexpr std::chrono::nanoseconds kSleepAhead{10'000'000};
 
 class WebPlatform : public Platform {
 public:
@@ -57,11 +53,7 @@ private:
     std::uint64_t shownRevision_ = 0;
     bool shownCursor_ = false;
     pacing::Clock::time_point changedAt_{};
-    // A browser's timer costs more than a kernel's sleep: the page sleeps
-    // once every 20 polls (kSleepAhead) rather than every 8, which brings a
-    // list's wait under 2 % of a core (bench/results/web.md); a list still
-    // lasts N slices to within 10 ms, less than a frame of the screen.
-    pacing::PollSchedule schedule_{pacing::kPollSlice, kSleepAhead};
+    pacing::PollSchedule schedule_;
     pacing::Clock::time_point lastDeadline_{};
     bool ended_ = false;
     bool catchingUp_ = false;  // behind the schedule after a late wake-up
