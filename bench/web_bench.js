@@ -58,6 +58,22 @@ function chromiumCpu(rootPid) {
   return total;
 }
 
+// CPU in per cent of a core over `seconds`: the page's main thread (CDP
+// TaskDuration) and every chromium process (/proc).
+async function cpuOver(context, page, seconds) {
+  const client = await context.newCDPSession(page);
+  await client.send('Performance.enable');
+  const metric = async () => (await client.send('Performance.getMetrics')).metrics
+      .find((m) => m.name === 'TaskDuration').value;
+  const cpu0 = chromiumCpu(process.pid);
+  const task0 = await metric();
+  const t0 = Date.now();
+  await new Promise((r) => setTimeout(r, seconds * 1000));
+  const elapsed = (Date.now() - t0) / 1000;
+  return { renderer: (await metric() - task0) / elapsed * 100,
+           all: (chromiumCpu(process.pid) - cpu0) / elapsed * 100 };
+}
+
 async function returningPupil(page, level, activity) {
   const pupil = new Pupil(page);
   await pupil.startUpTo('5');
@@ -126,6 +142,16 @@ async function main() {
              `From the start of the navigation to the page (file://) to the first frame of the title screen (its text copy), by the page's clock; ${loads.length} loads.`, '',
              '| median | worst |', '|---|---|', `| ${fmt(median(loads))} | ${fmt(Math.max(...loads))} |`, '');
 
+    // The same measure on the title screen, which waits for a key.
+    let idleRow;
+    {
+      const { page, context } = await openPage(browser);
+      await waitFor(page, 'the title', (s) => kindOf(s) === 'title');
+      await page.waitForTimeout(1000);
+      idleRow = await cpuOver(context, page, quick ? 3 : 10);
+      await context.close();
+    }
+
     // List visible time against N slices.
     const plan = [
       { level: 0, activity: 'evaluation' }, { level: 22, activity: 'evaluation' },
@@ -145,18 +171,7 @@ async function main() {
         // The CPU of 20 seconds of this list's wait.
         during = async () => {
           await page.waitForTimeout(3000);
-          const client = await context.newCDPSession(page);
-          await client.send('Performance.enable');
-          const metric = async () => (await client.send('Performance.getMetrics')).metrics
-              .find((m) => m.name === 'TaskDuration').value;
-          const pid = process.pid;
-          const cpu0 = pid ? chromiumCpu(pid) : 0;
-          const task0 = await metric();
-          const t0 = Date.now();
-          await new Promise((r) => setTimeout(r, 20000));
-          const seconds = (Date.now() - t0) / 1000;
-          cpuRow = { renderer: (await metric() - task0) / seconds * 100,
-                     all: pid ? (chromiumCpu(pid) - cpu0) / seconds * 100 : NaN };
+          cpuRow = await cpuOver(context, page, 20);
         };
       }
       const visible = await listVisible(page, from, p.activity === 'training' ? 20 : 40, during);
@@ -164,7 +179,7 @@ async function main() {
       await context.close();
     }
     out.push('## List visible time against N slices', '',
-             'A returning pupil\'s first list, left to time out (the level given at the control test; the training\'s base budget gives N = 1). Visible: from the frame that shows the whole list to the frame that replaces it, by the page\'s clock; nominal: N slices of 0.5 ms.', '',
+             'A returning pupil\'s first list, left to time out (the level given at the control test; the training\'s base budget gives N = 1). Visible: from the frame that shows the whole list to the frame that replaces it, by the page\'s clock; nominal: N slices of 0.5 ms. The page paints every frame it draws before the next replaces it, so a list shorter than a frame of the display stays one frame (16.7 ms at 60 Hz).', '',
              '| level | activity | N | nominal | visible | error |', '|---|---|---|---|---|---|');
     for (const r of rows)
       out.push(`| ${r.level} | ${r.activity} | ${r.n} | ${fmt(r.nominal)} | ${fmt(r.visible)} | ${(r.visible - r.nominal >= 0 ? '+' : '') + (r.visible - r.nominal).toFixed(1)} ms |`);
@@ -186,12 +201,11 @@ async function main() {
       await context.close();
     }
 
-    if (cpuRow) {
-      out.push('## CPU of a 20-second list wait', '',
-               'A CP list of 100,000 polls (level 0), 20 seconds of it: the page\'s main thread (Chrome DevTools Protocol, TaskDuration), and every chromium process together (/proc, user and system time), in per cent of one core.', '',
-               '| page\'s main thread | all chromium processes |', '|---|---|',
-               `| ${cpuRow.renderer.toFixed(2)} % | ${cpuRow.all.toFixed(2)} % |`, '');
-    }
+    out.push('## CPU of a 20-second list wait', '',
+             'A CP list of 100,000 polls (level 0), 20 seconds of it, against the title screen waiting for a key: the page\'s main thread (Chrome DevTools Protocol, TaskDuration), and every chromium process together (/proc, user and system time), in per cent of one core.', '',
+             '| wait | page\'s main thread | all chromium processes |', '|---|---|---|');
+    if (cpuRow) out.push(`| list of 100,000 polls, 20 s | ${cpuRow.renderer.toFixed(2)} % | ${cpuRow.all.toFixed(2)} % |`);
+    out.push(`| title screen, ${quick ? 3 : 10} s | ${idleRow.renderer.toFixed(2)} % | ${idleRow.all.toFixed(2)} % |`, '');
   } finally {
     await browser.close();
   }
