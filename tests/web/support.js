@@ -12,6 +12,8 @@ const pagePath = path.join(buildDir, 'orbeline.html');
 const pageUrl = 'file://' + pagePath;
 
 async function launch() {
+  if (!require('node:fs').existsSync(pagePath))
+    throw new Error(`${pagePath} is missing: build the page first (make web)`);
   return chromium.launch({
     executablePath: process.env.ORBELINE_CHROMIUM || '/usr/bin/chromium',
     headless: true,
