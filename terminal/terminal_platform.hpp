@@ -54,10 +54,20 @@ public:
     TerminalSize size() const { return size_; }
 
 private:
-    // The one place that sleeps: until `deadline`, or with `untilKey` until
-    // a key is decoded, reading input and answering signals meanwhile.
-    void wait(std::optional<Clock::time_point> deadline, bool untilKey);
+    enum class Until : std::uint8_t { Deadline, Key, Shown };
+    // The one place that sleeps: until `deadline`, or sooner once a key is
+    // decoded (Key) or the window fits again (Shown), reading input and
+    // answering signals meanwhile.
+    void wait(std::optional<Clock::time_point> deadline, Until until);
+    // While the notice hides the screen: waits until the window fits.
+    void waitWhileHidden();
+    // The window is too small: the notice stands for the screen.
+    bool hidden() const;
     void readInput();
+    // Keys decoded from `before` on: dropped on the notice, at most a
+    // queue's capacity kept.
+    void keep(std::size_t before);
+    void expireEscape(Clock::time_point now);
     // Resizes and continues seen by the handlers; redraws what must be.
     void answerSignals();
     void draw(const TextScreen& screen);
