@@ -5,6 +5,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tests/terminal/pty_harness.hpp"
@@ -101,8 +106,65 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SignalCase{"SIGTERM", SIGTERM, false}, SignalCase{"SIGHUP", SIGHUP, false},
                       SignalCase{"SIGINT", SIGINT, false}, SignalCase{"SIGQUIT", SIGQUIT, false},
                       SignalCase{"SIGSEGV", SIGSEGV, true}, SignalCase{"SIGABRT", SIGABRT, true},
-                      SignalCase{"SIGBUS", SIGBUS, true}),
+                      SignalCase{"SIGBUS", SIGBUS, true}, SignalCase{"SIGUSR1", SIGUSR1, false},
+                      SignalCase{"SIGUSR2", SIGUSR2, false}, SignalCase{"SIGALRM", SIGALRM, false},
+                      SignalCase{"SIGVTALRM", SIGVTALRM, false},
+                      SignalCase{"SIGPROF", SIGPROF, false}, SignalCase{"SIGIO", SIGIO, false},
+                      SignalCase{"SIGPWR", SIGPWR, false},
+                      SignalCase{"SIGSTKFLT", SIGSTKFLT, false},
+                      SignalCase{"SIGXCPU", SIGXCPU, false}, SignalCase{"SIGXFSZ", SIGXFSZ, false},
+                      SignalCase{"SIGRTMIN", SIGRTMIN, false},
+                      SignalCase{"SIGRTMIN_5", SIGRTMIN + 5, false},
+                      SignalCase{"SIGRTMAX", SIGRTMAX, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, BrokenPipeIsIgnored) {
+    start();
+    // Nothing reads from a pipe here: a stray SIGPIPE must not end the run.
+    session_->signal(SIGPIPE);
+    session_->type(" ");
+    ASSERT_TRUE(session_->waitForText("LIRE PLUS VITE")) << session_->screenText();
+    session_->signal(SIGTERM);
+    const std::optional<Ending> ending = session_->waitForEnd();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, SIGTERM);
+    expectRestored("SIGTERM after SIGPIPE");
+}
+
+// The system call a process is blocked in (its number), or -1 when it runs.
+long blockedIn(pid_t pid) {
+    FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
+    if (file == nullptr) return -1;
+    long number = -1;
+    if (std::fscanf(file, "%ld", &number) != 1) number = -1;
+    std::fclose(file);
+    return number;
+}
+
+// Redraws asked for by resizes until the program's writes wait for a reader
+// that never comes, as with a frozen emulator or a stalled remote session.
+bool fillTheTerminal(PtySession& session) {
+    for (int i = 0; i < 2000; ++i) {
+        session.resize(25 + i % 2, 80);
+        ::usleep(2000);
+        if (blockedIn(session.pid()) == SYS_write) return true;
+    }
+    return false;
+}
+
+TEST_F(ProgramTest, EndingSignalsWhileTheTerminalDoesNotReadStillEndIt) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        start();
+        ASSERT_TRUE(fillTheTerminal(*session_)) << "the program's output never filled up";
+        session_->signal(signal);
+        // Nothing is read meanwhile: the end sequence is given up, not waited for.
+        const std::optional<Ending> ending = session_->waitForEndUnread(20s);
+        ASSERT_TRUE(ending) << strsignal(signal) << ": stuck writing to a terminal that does not read";
+        EXPECT_FALSE(ending->exited);
+        EXPECT_EQ(ending->status, signal);
+        EXPECT_TRUE(sameModes(session_->modes(), before_)) << strsignal(signal);
+    }
+}
 
 TEST_F(ProgramTest, KeyCombinationsDoNotInterrupt) {
     start();
