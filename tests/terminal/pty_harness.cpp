@@ -288,6 +288,15 @@ int PtySession::unreadOutput() const {
     return n;
 }
 
+bool PtySession::waitForInputTaken(std::chrono::milliseconds limit) {
+    return pumpUntil(
+        [&] {
+            int n = 0;
+            return ::ioctl(slave_, FIONREAD, &n) == 0 && n == 0;
+        },
+        limit);
+}
+
 bool PtySession::waitForStop(std::chrono::milliseconds limit) {
     const bool stopped = pumpUntil([&] { return programStopped(); }, limit);
     drain();  // what it wrote before stopping

@@ -64,6 +64,8 @@ public:
     std::optional<Ending> waitForEndUnread(std::chrono::milliseconds limit);
     // Bytes the program wrote that we have not read yet.
     int unreadOutput() const;
+    // Waits until the program has read everything typed so far.
+    bool waitForInputTaken(std::chrono::milliseconds limit = std::chrono::seconds(30));
     // Waits for the program to be stopped (job control).
     bool waitForStop(std::chrono::milliseconds limit = std::chrono::seconds(30));
     bool programStopped() const;
