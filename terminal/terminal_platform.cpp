@@ -34,13 +34,21 @@ timespec toTimespec(Clock::duration d) {
 
 }  // namespace
 
-RenderOptions renderOptionsFromEnvironment() {
+RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& variable) {
     RenderOptions options;
-    if (const char* colourTerm = std::getenv("COLORTERM")) {
+    if (const char* colourTerm = variable("COLORTERM")) {
         const std::string_view value(colourTerm);
         options.trueColor = value == "truecolor" || value == "24bit";
     }
+    for (const KnownTerminal& known : kNoDoubleWidthLines) {
+        const char* value = variable(known.variable);
+        if (value != nullptr && *value != '\0') options.doubleWidthIgnored = true;
+    }
     return options;
+}
+
+RenderOptions renderOptionsFromEnvironment() {
+    return renderOptionsFrom([](const char* name) -> const char* { return std::getenv(name); });
 }
 
 TerminalPlatform::TerminalPlatform(TerminalOptions options)

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -27,8 +28,27 @@ struct TerminalOptions {
     RenderOptions render{};
 };
 
-// The options from the environment: COLORTERM=truecolor or 24bit gives the
-// exact palette.
+// Terminals known to draw DEC double-width lines at single width, each told
+// by a variable it sets in the environment of the programs it runs.
+struct KnownTerminal {
+    const char* variable;
+    const char* reason;
+};
+inline constexpr KnownTerminal kNoDoubleWidthLines[] = {
+    {"VTE_VERSION",
+     "VTE (GNOME Terminal, xfce4-terminal, lxterminal, Tilix, Terminator) parses the line-size "
+     "sequences and draws every line at single width"},
+    {"TMUX",
+     "tmux keeps a grid of single-width cells per pane and drops the line-size sequences, "
+     "whatever the terminal outside"},
+    {"KITTY_WINDOW_ID", "kitty does not implement DEC line sizes"},
+    {"ALACRITTY_WINDOW_ID", "Alacritty does not implement DEC line sizes"},
+};
+
+// The options from the environment, as `variable` gives it (null when
+// unset): COLORTERM=truecolor or 24bit gives the exact palette; a terminal
+// of the table above gets its 40 columns centred at single width.
+RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& variable);
 RenderOptions renderOptionsFromEnvironment();
 
 class TerminalPlatform final : public Platform {

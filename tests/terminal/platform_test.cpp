@@ -252,5 +252,35 @@ TEST_F(PlatformOnPty, RestoreGivesTheModesBack) {
     EXPECT_TRUE(term_.cursorVisible());
 }
 
+struct EnvironmentCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> variables;
+    bool trueColor;
+    bool doubleWidthIgnored;
+};
+
+TEST(RenderOptionsFromTheEnvironment, TableOfTerminals) {
+    const EnvironmentCase cases[] = {
+        {"xterm", {{"TERM", "xterm-256color"}}, false, false},
+        {"truecolor", {{"COLORTERM", "truecolor"}}, true, false},
+        {"24bit", {{"COLORTERM", "24bit"}}, true, false},
+        {"other COLORTERM", {{"COLORTERM", "yes"}}, false, false},
+        {"VTE", {{"VTE_VERSION", "7200"}, {"COLORTERM", "truecolor"}}, true, true},
+        {"tmux", {{"TMUX", "/tmp/tmux-0/default,1234,0"}}, false, true},
+        {"kitty", {{"KITTY_WINDOW_ID", "1"}}, false, true},
+        {"Alacritty", {{"ALACRITTY_WINDOW_ID", "94"}}, false, true},
+        {"set but empty", {{"TMUX", ""}}, false, false},
+    };
+    for (const EnvironmentCase& c : cases) {
+        const RenderOptions options = renderOptionsFrom([&](const char* name) -> const char* {
+            for (const auto& [variable, value] : c.variables)
+                if (std::string_view(variable) == name) return value;
+            return nullptr;
+        });
+        EXPECT_EQ(options.trueColor, c.trueColor) << c.name;
+        EXPECT_EQ(options.doubleWidthIgnored, c.doubleWidthIgnored) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace orbeline::terminal

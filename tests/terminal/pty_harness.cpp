@@ -24,8 +24,12 @@ using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> childEnvironment(
     const std::vector<std::pair<std::string, std::string>>& changes) {
-    std::vector<std::pair<std::string, std::string>> all = {{"TERM", "xterm-256color"},
-                                                            {"COLORTERM", ""}};
+    // The emulator is libvterm, whatever terminal runs the tests: none of
+    // the variables by which the program knows other terminals.
+    std::vector<std::pair<std::string, std::string>> all = {
+        {"TERM", "xterm-256color"}, {"COLORTERM", ""},         {"VTE_VERSION", ""},
+        {"TMUX", ""},               {"KITTY_WINDOW_ID", ""},   {"ALACRITTY_WINDOW_ID", ""},
+        {"LC_ALL", ""},             {"LC_CTYPE", ""},          {"LANG", "C.UTF-8"}};
     for (const auto& change : changes) all.push_back(change);
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
