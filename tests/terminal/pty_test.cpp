@@ -197,6 +197,54 @@ TEST_F(ProgramTest, TooSmallAWindowShowsTheNoticeUntilItFits) {
     expectRestored("after resizes");
 }
 
+// A row of the emulated terminal, single-width cells from `column` on.
+std::string cellsFrom(const EmulatedTerminal& term, int row, int column, int count) {
+    std::string out;
+    for (int c = column; c < column + count; ++c) {
+        const char32_t g = term.cell(row, c).glyph;
+        out += g < 128 ? static_cast<char>(g) : '?';
+    }
+    return out;
+}
+
+TEST_F(ProgramTest, UnderTmuxTheFortyColumnsAreCentredAtSingleWidth) {
+    PtyOptions options = programOptions();
+    options.environment = {{"TMUX", "/tmp/tmux-1000/default,4242,0"}};
+    start(options);
+    session_->type(" ");
+    ASSERT_TRUE(session_->waitForText("LIRE PLUS VITE")) << session_->screenText();
+    // The splash's box from column 11 of 40, so column 31 of the 80.
+    for (int row = 1; row <= 25; ++row) EXPECT_FALSE(session_->screen().doubleWidth(row)) << row;
+    EXPECT_EQ(cellsFrom(session_->screen(), 10, 31, 20), "?  LIRE PLUS VITE  ?");
+    EXPECT_EQ(cellsFrom(session_->screen(), 10, 1, 20), std::string(20, ' '));
+    EXPECT_FALSE(session_->screen().cell(10, 5).defaultColour) << "the margin is the theme's";
+    session_->signal(SIGTERM);
+    ASSERT_TRUE(session_->waitForEnd());
+    expectRestored("under tmux");
+}
+
+TEST_F(ProgramTest, ALargerWindowThatDoesNotShrinkHasTheScreenInItsMiddle) {
+    PtyOptions options = programOptions();
+    options.rows = 30;
+    options.columns = 100;
+    start(options);
+    // The title's prompt, row 24, on row 26; its 80 columns from column 11.
+    const EmulatedTerminal& term = session_->screen();
+    EXPECT_EQ(cellsFrom(term, 26, 11 + 33, 33), "Pressez une touche pour continuer")
+        << session_->screenText();
+    for (int row : {1, 2, 28, 29, 30})
+        EXPECT_EQ(cellsFrom(term, row, 1, 100), std::string(100, ' ')) << "row " << row;
+    EXPECT_FALSE(term.cell(1, 1).defaultColour);
+    session_->type(" ");
+    ASSERT_TRUE(session_->waitForText("LIRE PLUS VITE")) << session_->screenText();
+    // The splash in double-width cells: column 11 of 40 after a margin of 5.
+    EXPECT_TRUE(term.doubleWidth(12));
+    EXPECT_EQ(cellsFrom(term, 12, 5 + 11, 20), "?  LIRE PLUS VITE  ?");
+    session_->signal(SIGTERM);
+    ASSERT_TRUE(session_->waitForEnd());
+    expectRestored("in a larger window");
+}
+
 TEST_F(ProgramTest, StopFromOutsideRestoresAndContinueTakesTheTerminalBack) {
     start();
     session_->signal(SIGTSTP);
@@ -379,6 +427,64 @@ TEST_P(ProgramRefusesTerm, OnARealTerminalToo) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramRefusesTerm,
                          ::testing::Values(TermCase{"dumb", "dumb"}, TermCase{"unset", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal that expects another character set than UTF-8 is refused in
+// one line written in its own codeset, and left untouched; C, POSIX and the
+// UTF-8 locales run.
+struct CodesetCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool refused;
+};
+void PrintTo(const CodesetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProgramCodeset : public ::testing::TestWithParam<CodesetCase> {};
+
+TEST_P(ProgramCodeset, RefusedOrRunAsTheLocaleSays) {
+    const CodesetCase& c = GetParam();
+    PtyOptions options = programOptions();
+    options.environment = c.environment;
+    PtySession session(options);
+    const termios before = session.modesAtStart();
+    if (c.refused) {
+        const std::optional<Ending> ending = session.waitForEnd();
+        ASSERT_TRUE(ending);
+        EXPECT_TRUE(ending->exited);
+        EXPECT_EQ(ending->status, 2);
+        const std::string err = session.errorOutput();
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_NE(err.find("UTF-8"), std::string::npos) << err;
+        // Latin-1: "écrit" with é as the one byte 0xE9, no UTF-8 sequence.
+        EXPECT_NE(err.find("\xE9" "crit"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\xC3'), std::string::npos) << err;
+        EXPECT_TRUE(sameModes(session.modes(), before));
+        EXPECT_EQ(session.output(), "") << "nothing drawn";
+    } else {
+        ASSERT_TRUE(session.waitForText("Pressez une touche pour continuer"))
+            << session.screenText();
+        session.signal(SIGTERM);
+        ASSERT_TRUE(session.waitForEnd());
+        EXPECT_TRUE(sameModes(session.modes(), before));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramCodeset,
+    ::testing::Values(
+        CodesetCase{"latin1_lang", {{"LANG", "fr_FR.ISO-8859-1"}}, true},
+        CodesetCase{"latin9_lc_all", {{"LC_ALL", "fr_FR.ISO-8859-15@euro"}}, true},
+        CodesetCase{"latin1_lc_ctype_over_utf8_lang",
+                    {{"LANG", "fr_FR.UTF-8"}, {"LC_CTYPE", "fr_FR.ISO8859-1"}},
+                    true},
+        CodesetCase{"c_lc_all_over_latin1", {{"LANG", "fr_FR.ISO-8859-1"}, {"LC_ALL", "C"}},
+                    false},
+        CodesetCase{"posix", {{"LANG", "POSIX"}}, false},
+        CodesetCase{"utf8", {{"LANG", "fr_FR.UTF-8"}}, false},
+        CodesetCase{"utf8_lower", {{"LC_ALL", "fr_FR.utf8"}}, false},
+        CodesetCase{"unset", {{"LANG", ""}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orbeline::testing
