@@ -60,6 +60,16 @@ public:
             ++column_;
     }
 
+    // The cursor to the first cell of the terminal's line, margin included.
+    void lineStart(int row) {
+        out_ += "\x1b[";
+        appendNumber(out_, row + place_.rowOffset);
+        out_ += ";1H";
+        row_ = row;
+        column_ = 1 - place_.columnOffset;
+        cursorKnown_ = true;
+    }
+
     // From the cursor to the end of the terminal's line, in `attribute`'s
     // background: a whole blank row in a few bytes. The cursor stays.
     void eraseRow(int row, std::uint8_t attribute) {
@@ -226,10 +236,8 @@ std::string render(Front& front, const ScreenImage& next, TerminalSize size,
             if (place.doubleWidth) {
                 // Column 1 of the terminal's line: the line attribute applies
                 // wherever the cursor stands, and the margin is in its cells.
-                writer.cursorUnknown();
-                out += "\x1b[";
-                appendNumber(out, row + place.rowOffset);
-                out += ";1H\x1b#6";
+                writer.lineStart(row);
+                out += "\x1b#6";
             }
             // The clear left light grey blanks on black: such a row is done.
             if (blankRow(next, row) && next.at(row, 1).attribute == kClearAttribute) continue;
@@ -238,12 +246,10 @@ std::string render(Front& front, const ScreenImage& next, TerminalSize size,
         }
     } else {
         for (int row = 1; row <= TextScreen::kRows; ++row) {
-            const bool rowChanged = [&] {
-                for (int column = 1; column <= next.width; ++column)
-                    if (front.image.at(row, column) != next.at(row, column)) return true;
-                return false;
-            }();
-            if (rowChanged && erasable(row)) {
+            const auto& was = front.image.cells[static_cast<std::size_t>(row - 1)];
+            const auto& now = next.cells[static_cast<std::size_t>(row - 1)];
+            if (std::equal(was.begin(), was.begin() + next.width, now.begin())) continue;
+            if (erasable(row)) {
                 hideCursor();
                 writer.eraseRow(row, next.at(row, 1).attribute);
                 continue;

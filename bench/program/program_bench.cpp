@@ -95,6 +95,15 @@ long vmHighWaterKb(pid_t pid) {
     return -1;
 }
 
+// Times the process went to sleep of its own accord: its wake-ups.
+long voluntarySwitches(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
 void endByTerm(PtySession& session) {
     session.signal(SIGTERM);
     session.waitForEnd(60s);
@@ -238,12 +247,15 @@ void pasteAndFieldWait(int pasteMiB, int waitSeconds) {
     // The CPU of the name field waiting for its first key.
     const long hz = ::sysconf(_SC_CLK_TCK);
     const long before = cpuTicks(session->pid());
+    const long switchesBefore = voluntarySwitches(session->pid());
     const auto start = Clock::now();
     session->pumpUntil([&] { return Clock::now() - start >= std::chrono::seconds(waitSeconds); },
                        std::chrono::seconds(waitSeconds + 5));
     const double wall = msSince(start) / 1000;
     const double cpuMs = static_cast<double>(cpuTicks(session->pid()) - before) * 1000.0 /
                          static_cast<double>(hz);
+    const double wakeUps =
+        static_cast<double>(voluntarySwitches(session->pid()) - switchesBefore) / wall;
 
     // Letters pasted into the field in one go, as a terminal sends a paste.
     const long startKb = vmHighWaterKb(session->pid());
@@ -257,10 +269,14 @@ void pasteAndFieldWait(int pasteMiB, int waitSeconds) {
     std::printf("## A field waiting for a key\n\n");
     std::printf(
         "The sign-in's name field with nothing typed: CPU time of the program "
-        "(utime + stime from /proc/PID/stat, in %ld Hz ticks) over %.1f s.\n\n",
+        "(utime + stime from /proc/PID/stat, in %ld Hz ticks) over %.1f s, and its "
+        "wake-ups (voluntary context switches from /proc/PID/status).\n\n",
         hz, wall);
-    std::printf("| wall time | CPU time | share of one core |\n|---|---:|---:|\n");
-    std::printf("| %.1f s | %.0f ms | %.2f %% |\n\n", wall, cpuMs, cpuMs / (wall * 10));
+    std::printf(
+        "| wall time | CPU time | share of one core | wake-ups a second |\n"
+        "|---|---:|---:|---:|\n");
+    std::printf("| %.1f s | %.0f ms | %.2f %% | %.1f |\n\n", wall, cpuMs, cpuMs / (wall * 10),
+                wakeUps);
     std::printf("## Peak memory after a paste\n\n");
     std::printf(
         "%d MiB of letters pasted into the name field (written to the pty as fast as "
