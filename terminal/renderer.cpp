@@ -138,8 +138,22 @@ std::string clearAll(const RenderOptions& options) {
     return out;
 }
 
+// `count` black blanks from the terminal's `row`, `column`, with the pen
+// clearAll sets.
+void blackBlanks(std::string& out, int row, int column, int count) {
+    if (count <= 0) return;
+    out += "\x1b[";
+    appendNumber(out, row);
+    out += ';';
+    appendNumber(out, column);
+    out += 'H';
+    out.append(static_cast<std::size_t>(count), ' ');
+}
+
 std::string notice(TerminalSize size, const RenderOptions& options) {
     std::string out = clearAll(options);
+    if (options.eraseInDefaultColours)
+        for (int row = 1; row <= size.rows; ++row) blackBlanks(out, row, 1, size.columns);
     int row = 1;
     for (const char* line : kSmallTerminalNotice) {
         if (row > size.rows) break;
@@ -169,6 +183,25 @@ bool blankRow(const ScreenImage& image, int row) {
     for (int column = 2; column <= image.width; ++column)
         if (image.at(row, column) != first) return false;
     return true;
+}
+
+// Where the clear cannot be trusted with the colour: the rows above and
+// below the screen and the margins beside it, written black.
+void paintMargins(std::string& out, FrameWriter& writer, const Placement& place, int width,
+                  TerminalSize size) {
+    writer.pen(kClearAttribute);
+    for (int row = 1; row <= size.rows; ++row) {
+        const int screenRow = row - place.rowOffset;
+        if (screenRow < 1 || screenRow > TextScreen::kRows) {
+            blackBlanks(out, row, 1, size.columns);
+            continue;
+        }
+        // In the line's own cells: double-width ones on a double-width row.
+        blackBlanks(out, row, 1, place.columnOffset);
+        blackBlanks(out, row, place.columnOffset + width + 1,
+                    place.lineCells - place.columnOffset - width);
+    }
+    writer.cursorUnknown();
 }
 
 }  // namespace
@@ -218,7 +251,8 @@ std::string render(Front& front, const ScreenImage& next, TerminalSize size,
     // fine when there is none, or when the blank is black like the margin.
     const bool rightMargin = place.columnOffset + next.width < place.lineCells;
     const auto erasable = [&](int row) {
-        return blankRow(next, row) && (!rightMargin || (next.at(row, 1).attribute & 0x70) == 0);
+        return !options.eraseInDefaultColours && blankRow(next, row) &&
+               (!rightMargin || (next.at(row, 1).attribute & 0x70) == 0);
     };
     const bool full = front.shows != Front::Shows::Screen || front.size != size ||
                       front.image.width != next.width;
@@ -240,10 +274,13 @@ std::string render(Front& front, const ScreenImage& next, TerminalSize size,
                 out += "\x1b#6";
             }
             // The clear left light grey blanks on black: such a row is done.
-            if (blankRow(next, row) && next.at(row, 1).attribute == kClearAttribute) continue;
+            if (!options.eraseInDefaultColours && blankRow(next, row) &&
+                next.at(row, 1).attribute == kClearAttribute)
+                continue;
             for (int column = 1; column <= next.width; ++column)
                 writer.cell(row, column, next.at(row, column));
         }
+        if (options.eraseInDefaultColours) paintMargins(out, writer, place, next.width, size);
     } else {
         for (int row = 1; row <= TextScreen::kRows; ++row) {
             const auto& was = front.image.cells[static_cast<std::size_t>(row - 1)];

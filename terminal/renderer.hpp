@@ -46,6 +46,10 @@ struct RenderOptions {
     // The terminal draws DEC double-width lines at single width: a 40-column
     // screen is then drawn as 40 plain columns in the middle of the 80.
     bool doubleWidthIgnored = false;
+    // The terminal erases with its own default colours, not the pen's (no
+    // back-colour erase): every cell of the window, margins and blanks
+    // included, is then written as a black blank instead of erased.
+    bool eraseInDefaultColours = false;
 };
 
 // Where the 25 rows go on the terminal: centred in a larger window, 40

@@ -40,10 +40,14 @@ RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& v
         const std::string_view value(colourTerm);
         options.trueColor = value == "truecolor" || value == "24bit";
     }
-    for (const KnownTerminal& known : kNoDoubleWidthLines) {
+    const auto set = [&](const KnownTerminal& known) {
         const char* value = variable(known.variable);
-        if (value != nullptr && *value != '\0') options.doubleWidthIgnored = true;
-    }
+        return value != nullptr && *value != '\0';
+    };
+    for (const KnownTerminal& known : kNoDoubleWidthLines)
+        if (set(known)) options.doubleWidthIgnored = true;
+    for (const KnownTerminal& known : kEraseInDefaultColours)
+        if (set(known)) options.eraseInDefaultColours = true;
     return options;
 }
 

@@ -43,11 +43,19 @@ inline constexpr KnownTerminal kNoDoubleWidthLines[] = {
      "whatever the terminal outside"},
     {"KITTY_WINDOW_ID", "kitty does not implement DEC line sizes"},
     {"ALACRITTY_WINDOW_ID", "Alacritty does not implement DEC line sizes"},
+    {"STY", "GNU screen keeps a grid of single-width cells and ignores the line-size sequences"},
+};
+
+// Terminals known to erase with their own default colours whatever the pen
+// (no back-colour erase), so that a light theme would show through a clear.
+inline constexpr KnownTerminal kEraseInDefaultColours[] = {
+    {"STY", "GNU screen erases in the default colours unless its configuration says defbce on"},
 };
 
 // The options from the environment, as `variable` gives it (null when
 // unset): COLORTERM=truecolor or 24bit gives the exact palette; a terminal
-// of the table above gets its 40 columns centred at single width.
+// of the tables above gets its 40 columns centred at single width, or every
+// blank cell written rather than erased.
 RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& variable);
 RenderOptions renderOptionsFromEnvironment();
 

@@ -257,6 +257,7 @@ struct EnvironmentCase {
     std::vector<std::pair<const char*, const char*>> variables;
     bool trueColor;
     bool doubleWidthIgnored;
+    bool eraseInDefaultColours = false;
 };
 
 TEST(RenderOptionsFromTheEnvironment, TableOfTerminals) {
@@ -269,6 +270,7 @@ TEST(RenderOptionsFromTheEnvironment, TableOfTerminals) {
         {"tmux", {{"TMUX", "/tmp/tmux-0/default,1234,0"}}, false, true},
         {"kitty", {{"KITTY_WINDOW_ID", "1"}}, false, true},
         {"Alacritty", {{"ALACRITTY_WINDOW_ID", "94"}}, false, true},
+        {"GNU screen", {{"STY", "4242.pts-0.salle"}}, false, true, true},
         {"set but empty", {{"TMUX", ""}}, false, false},
     };
     for (const EnvironmentCase& c : cases) {
@@ -279,6 +281,7 @@ TEST(RenderOptionsFromTheEnvironment, TableOfTerminals) {
         });
         EXPECT_EQ(options.trueColor, c.trueColor) << c.name;
         EXPECT_EQ(options.doubleWidthIgnored, c.doubleWidthIgnored) << c.name;
+        EXPECT_EQ(options.eraseInDefaultColours, c.eraseInDefaultColours) << c.name;
     }
 }
 

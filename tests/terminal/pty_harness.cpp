@@ -29,6 +29,7 @@ std::vector<std::string> childEnvironment(
     std::vector<std::pair<std::string, std::string>> all = {
         {"TERM", "xterm-256color"}, {"COLORTERM", ""},         {"VTE_VERSION", ""},
         {"TMUX", ""},               {"KITTY_WINDOW_ID", ""},   {"ALACRITTY_WINDOW_ID", ""},
+        {"STY", ""},
         {"LC_ALL", ""},             {"LC_CTYPE", ""},          {"LANG", "C.UTF-8"}};
     for (const auto& change : changes) all.push_back(change);
     std::vector<std::string> env;

@@ -364,6 +364,46 @@ TEST_P(RendererTest, WithoutDoubleWidthLinesFortyColumnsAreCentred) {
     expectShows(term_, image, GetParam(), "changed", {0, offset, false});
 }
 
+// A terminal without back-colour erase clears in its own default colours:
+// as one, the emulator is given the clear in the default colours. Every cell
+// of the window, screen, blanks and margins, must still come out black.
+TEST_P(RendererTest, WithoutColourEraseEveryCellIsWrittenBlack) {
+    options_.eraseInDefaultColours = true;
+    const std::string colourClear = options_.trueColor ? "\x1b[0;38;2;170;170;170;48;2;0;0;0m"
+                                                       : "\x1b[0;37;40m";
+    const auto asWithoutColourErase = [&](std::string bytes) {
+        for (std::size_t at; (at = bytes.find(colourClear + "\x1b[?7l\x1b[?25l\x1b[2J")) !=
+                             std::string::npos;)
+            bytes.replace(at, colourClear.size(), "\x1b[0m");
+        return bytes;
+    };
+    for (const bool ignored : {false, true}) {
+        options_.doubleWidthIgnored = ignored;
+        const std::string what = ignored ? "double width ignored" : "double width";
+        EmulatedTerminal big(30, 100);
+        Front front;
+        ScreenImage image = blankImage(width());
+        put(image, 3, 2, "une ligne", 0x1E);
+        std::string bytes = render(front, image, {30, 100}, options_);
+        EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos) << what;
+        big.feed(asWithoutColourErase(bytes));
+        const bool doubleWidth = width() == 40 && !ignored;
+        const int columnOffset = doubleWidth ? 5 : 10 + (80 - width()) / 2;
+        expectShows(big, image, GetParam(), what, {2, columnOffset, doubleWidth});
+        const int first = doubleWidth ? 11 : columnOffset + 1;
+        const int last = doubleWidth ? 90 : columnOffset + width();
+        expectBlackOutside(big, GetParam(), 3, first, last, what);
+        if (HasFatalFailure()) return;
+
+        // A row that becomes blank is written blank, not erased.
+        for (int column = 1; column <= width(); ++column) image.at(3, column) = Cell{' ', 0x07};
+        bytes = render(front, image, {30, 100}, options_);
+        EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos) << what;
+        big.feed(bytes);
+        expectShows(big, image, GetParam(), what + ", blanked", {2, columnOffset, doubleWidth});
+    }
+}
+
 // The answer screen after a list: every row that becomes blank is one erase,
 // not forty or eighty blanks; a coloured blank row is erased in its colour.
 TEST_P(RendererTest, RowsThatBecomeBlankAreErasedWhole) {
