@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     const orbeline::bench::Summary s = orbeline::bench::summarise(latencies);
     std::printf("\n## Key-to-echo latency\n\n");
     std::printf(
-        "The real program at the sign-in's name field (a loop of keyboard polls), "
+        "The real program at the sign-in's name field (asleep until a key comes), "
         "through a pty: from writing a letter to reading the frame with its echo.\n\n");
     std::printf("| keys | median | 99th percentile | worst |\n|---:|---:|---:|---:|\n");
     std::printf("| %d | %.3f ms | %.3f ms | %.3f ms |\n", keys, s.median, s.p99, s.worst);
