@@ -193,8 +193,32 @@ TEST_F(PlatformOnPty, ThePollsStandStillBehindTheNoticeAndItsKeysAreDropped) {
     EXPECT_TRUE(pollUntilRowShows(1, "toujours")) << "the screen again once it fits";
 }
 
-// The same for a wait without polls and for a pause: a key on the notice
-// does not end the wait, and the pause lasts its time once visible.
+// A pause behind the notice stands still too: one of half a second, hidden
+// for longer than that, has not ended when the window fits again.
+TEST_F(PlatformOnPty, APauseStandsStillBehindTheNotice) {
+    console_->screen.printText("JUSTE");
+    std::atomic<bool> fitsAgain = false;
+    std::thread person([&] {
+        ::usleep(50'000);
+        setSize(20, 60);
+        std::string seen;
+        for (int i = 0; i < 4000 && seen.find("Agrandissez") == std::string::npos; ++i) {
+            char buffer[4096];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) seen.append(buffer, static_cast<std::size_t>(n));
+            ::usleep(5000);
+        }
+        ::usleep(700'000);
+        fitsAgain = true;
+        setSize(25, 80);
+    });
+    console_->pause(0.5);
+    const bool endedAfterTheNotice = fitsAgain;
+    person.join();
+    EXPECT_TRUE(endedAfterTheNotice) << "the pause ran out behind the notice";
+}
+
+// The same for a wait without polls: a key on the notice does not end it.
 TEST_F(PlatformOnPty, AWaitForAKeyIgnoresKeysTypedOnTheNotice) {
     console_->screen.printText("titre");
     (void)console_->keyboard.pending();
