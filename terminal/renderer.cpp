@@ -267,12 +267,12 @@ std::string render(Front& front, const ScreenImage& next, TerminalSize size,
         out += clearAll(options);
         writer.penUnknown();
         for (int row = 1; row <= TextScreen::kRows; ++row) {
-            if (place.doubleWidth) {
-                // Column 1 of the terminal's line: the line attribute applies
-                // wherever the cursor stands, and the margin is in its cells.
-                writer.lineStart(row);
-                out += "\x1b#6";
-            }
+            // The line's width from column 1 of the terminal's line (the
+            // attribute applies wherever the cursor stands, and the margin is
+            // in the line's cells). The clear should have made every line
+            // single width, but not every terminal does so.
+            writer.lineStart(row);
+            out += place.doubleWidth ? "\x1b#6" : "\x1b#5";
             // The clear left light grey blanks on black: such a row is done.
             if (!options.eraseInDefaultColours && blankRow(next, row) &&
                 next.at(row, 1).attribute == kClearAttribute)
