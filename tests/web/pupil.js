@@ -120,6 +120,21 @@ class Pupil {
     await this.await('activity menu');
   }
 
+  async signInReturning(name, level) {
+    await this.await('intro');
+    await this.type(' ');
+    await this.await('name');
+    await this.type(name);
+    await this.press('Enter');
+    await this.await('used before');
+    await this.type('oui');
+    await this.press('Enter');
+    await this.await('control');
+    await this.type(String(level));
+    await this.press('Enter');
+    await this.await('activity menu');
+  }
+
   // One trial: the list read, space at once, the number typed; returns the
   // cue's number and the verdict seen (from the recorded frames).
   async answerTrial(size, right, whileJudged) {

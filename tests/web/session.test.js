@@ -7,7 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { launch, openPage, waitFor, dump } = require('./support');
-const { Pupil, kindOf, row } = require('./pupil');
+const { Pupil, kindOf, readList, row } = require('./pupil');
 
 let browser;
 test.before(async () => { browser = await launch(); });
@@ -112,5 +112,33 @@ test('keys typed ahead of the introduction, as on the terminal', async () => {
     } finally {
       await context.close();
     }
+  }
+});
+
+// A page out of sight sleeps on a worker's timers, which the browser does
+// not slow down: a list shown when the page is hidden still times out (its
+// timing is measured by scripts/bench-web).
+test('a list times out while the page is hidden', async () => {
+  const { page, context, errors } = await openPage(browser);
+  try {
+    const pupil = new Pupil(page);
+    await pupil.startUpTo('5');
+    await pupil.signInReturning('banc', 30);
+    await page.evaluate(() => {
+      window.__hidden = false;
+      Object.defineProperty(document, 'hidden', { get: () => window.__hidden });
+    });
+    await pupil.type('1');
+    await waitFor(page, 'the first list', (s) => readList(s, 40) !== null);
+    await page.evaluate(() => {
+      window.__hidden = true;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await pupil.await('answer');
+    assert.strictEqual(await page.evaluate(() => window.__frames.some(
+        (f) => f.text.startsWith('TON NUMERO'))), true);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
   }
 });
