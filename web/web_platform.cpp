@@ -161,10 +161,16 @@ void WebPlatform::pollSlice() {
     if (step.sleep) {
         orbeline_sleep(millisBetween(now, step.deadline), 1);
         back = Clock::now();
-        if (back - step.deadline > pacing::kSleepAhead) catchingUp_ = true;
+        if (back - step.deadline > kSleepAhead) catchingUp_ = true;
         if (screen_) draw(*screen_, false);
     }
-    schedule_.returned(catchingUp_ ? step.deadline : back);
+    // A poll that returns ahead of its deadline counts as returned at the
+    // start of its slice: a pause of the page between two polls (its
+    // garbage collector, another task) then starts the schedule afresh only
+    // once it has eaten the advance, instead of dropping it and ending the
+    // list early.
+    schedule_.returned(catchingUp_ ? step.deadline
+                                   : std::max(back, step.deadline - pacing::kPollSlice));
 }
 
 std::uint32_t WebPlatform::tickCount() {

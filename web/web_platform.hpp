@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -18,6 +19,9 @@ namespace orbeline::web {
 // The page's text copy of the screen: the 25 rows in UTF-8, joined by line
 // breaks, each its full width.
 std::string screenText(const TextScreen& screen);
+
+// How far ahead of the clock a poll's deadline is when the page sleeps.
+inline constexpr std::chrono::nanoseconds kSleepAhead{10'000'000};
 
 class WebPlatform : public Platform {
 public:
@@ -53,7 +57,9 @@ private:
     std::uint64_t shownRevision_ = 0;
     bool shownCursor_ = false;
     pacing::Clock::time_point changedAt_{};
-    pacing::PollSchedule schedule_;
+    // A browser's timer costs more than a kernel's sleep: the page sleeps
+    // once every 20 polls (10 ms ahead of the clock) rather than every 8.
+    pacing::PollSchedule schedule_{pacing::kPollSlice, kSleepAhead};
     pacing::Clock::time_point lastDeadline_{};
     bool ended_ = false;
     bool catchingUp_ = false;  // behind the schedule after a late wake-up
