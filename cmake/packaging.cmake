@@ -1,5 +1,6 @@
 # Installation of everything besides the program itself (whose rule is in
-# app/CMakeLists.txt): the French manual page, the desktop entry and its icon.
+# app/CMakeLists.txt): the French manual page, the desktop entry and its icon,
+# the licences.
 # Then the Debian package built by CPack (`make package`), and the tests that
 # check both.
 include(GNUInstallDirs)
@@ -34,6 +35,8 @@ install(FILES ${ORBELINE_PACKAGING_DIR}/orbeline.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 # The licence, where Debian looks for it.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# The licence of the font baked into the pixel screen (platform/font_terminus.cpp).
+install(FILES ${ORBELINE_PACKAGING_DIR}/terminus-OFL.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # --- The Debian package.
 set(CPACK_GENERATOR "DEB")

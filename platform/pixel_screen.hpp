@@ -34,6 +34,15 @@ extern const std::array<Pixel, 16> kPalette;
 // or 16x32 (1280x800).
 enum class FontSize : std::uint8_t { Small, Large };
 
+// A cell's pixels at a font size and screen width: 8x16 or 16x32 at 80
+// columns, twice as wide at 40 (each glyph column doubled).
+constexpr int cellHeight(FontSize size) { return size == FontSize::Small ? 16 : 32; }
+constexpr int cellWidth(FontSize size, int columns) {
+    return (size == FontSize::Small ? 8 : 16) * (columns == 40 ? 2 : 1);
+}
+constexpr int imageWidth(FontSize size) { return size == FontSize::Small ? 640 : 1280; }
+constexpr int imageHeight(FontSize size) { return size == FontSize::Small ? 400 : 800; }
+
 struct Image {
     int width = 0;
     int height = 0;
@@ -44,7 +53,11 @@ struct Image {
     }
 };
 
-// The whole screen drawn into a new image.
+// The whole screen drawn into a new image. The cursor, an underline in the
+// foreground colour of its cell over the cell's last two scan lines (four at
+// the large size), shows where the screen places it when it is visible and
+// cursorOn. Blinking cells (attribute bit 7) show their foreground steadily.
+
 Image render(const TextScreen& screen, FontSize size, bool cursorOn);
 
 // How a platform shows the image in a window of the given pixels: the font
@@ -62,7 +75,8 @@ Fit fitWindow(int windowWidth, int windowHeight);
 bool cursorPhase(std::chrono::nanoseconds sinceChange);
 
 // Keeps an image current: draws only the rows whose cells changed since the
-// last call, or everything after a change of width or font.
+// last call, or everything after a change of width or font. The image starts
+// black.
 class PixelScreen {
 public:
     explicit PixelScreen(FontSize size = FontSize::Small);
@@ -72,6 +86,14 @@ public:
     FontSize size() const { return size_; }
     void setSize(FontSize size);
 
+    // The image rows the last update changed, as one band (height 0 when
+    // nothing changed), so that a platform uploads only those.
+    struct Band {
+        int y = 0;
+        int height = 0;
+    };
+    Band changed() const { return changed_; }
+
 private:
     FontSize size_;
     Image image_;
@@ -80,6 +102,16 @@ private:
     int shownWidth_ = 0;
     int cursorRow_ = 0, cursorColumn_ = 0;
     bool cursorShown_ = false;
+    Band changed_;
+    std::vector<Pixel> scratch_;  // one text row, drawn before it is compared
 };
+
+// The baked Terminus glyphs (platform/font_terminus.cpp, written by
+// scripts/bake-font), one bit row per scan line, the leftmost pixel in the
+// highest bit. Codes 176-223 are blank there: they are drawn by code.
+namespace font {
+extern const std::array<std::array<std::uint8_t, 16>, 256> kSmall;
+extern const std::array<std::array<std::uint16_t, 32>, 256> kLarge;
+}  // namespace font
 
 }  // namespace orbeline::pixels

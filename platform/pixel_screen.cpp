@@ -1,0 +1,345 @@
+#include "platform/pixel_screen.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orbeline::pixels {
+
+const std::array<Pixel, 16> kPalette = {
+    rgb(0x00, 0x00, 0x00), rgb(0x00, 0x00, 0xAA), rgb(0x00, 0xAA, 0x00), rgb(0x00, 0xAA, 0xAA),
+    rgb(0xAA, 0x00, 0x00), rgb(0xAA, 0x00, 0xAA), rgb(0xAA, 0x55, 0x00), rgb(0xAA, 0xAA, 0xAA),
+    rgb(0x55, 0x55, 0x55), rgb(0x55, 0x55, 0xFF), rgb(0x55, 0xFF, 0x55), rgb(0x55, 0xFF, 0xFF),
+    rgb(0xFF, 0x55, 0x55), rgb(0xFF, 0x55, 0xFF), rgb(0xFF, 0xFF, 0x55), rgb(0xFF, 0xFF, 0xFF),
+};
+
+namespace {
+
+constexpr Pixel kBlack = rgb(0, 0, 0);
+
+// ---- the glyphs drawn by code ----------------------------------------------
+
+// Pixel rows or columns [first, last] of a line.
+struct Band {
+    int first, last;
+};
+
+// Where the lines of the box-drawing characters run in an 80-column cell:
+// the single line on the font's own middle column and row (Terminus puts
+// │ and ─ there), the two of a double line one line width either side of it.
+// The large size is the small one scaled by two, so both look alike.
+struct Geometry {
+    int width, height;
+    Band single, left, right;  // vertical lines
+    Band middle, top, bottom;  // horizontal lines
+};
+constexpr Geometry kSmallGeometry{8, 16, {3, 3}, {2, 2}, {4, 4}, {7, 7}, {6, 6}, {8, 8}};
+constexpr Geometry kLargeGeometry{16, 32, {7, 8}, {5, 6}, {9, 10}, {15, 16}, {13, 14}, {17, 18}};
+
+// The arms of box-drawing codes 179-218, each 0 (none), 1 (single line) or
+// 2 (double line), as digits up, down, left, right. Code page 437 never
+// mixes styles along one direction.
+constexpr std::array<const char*, 40> kBoxArms = {
+    "1100", "1110", "1120", "2210", "0210", "0120", "2220", "2200",  // │┤╡╢╖╕╣║
+    "0220", "2020", "2010", "1020", "0110", "1001", "1011", "0111",  // ╗╝╜╛┐└┴┬
+    "1101", "0011", "1111", "1102", "2201", "2002", "0202", "2022",  // ├─┼╞╟╚╔╩
+    "0222", "2202", "0022", "2222", "1022", "2011", "0122", "0211",  // ╦╠═╬╧╨╤╥
+    "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101",  // ╙╘╒╓╫╪┘┌
+};
+
+// A glyph being drawn: one bit row per scan line, leftmost pixel highest.
+struct Canvas {
+    int width, height;
+    std::array<std::uint32_t, 32> rows{};
+    void fill(int x0, int x1, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) rows[static_cast<std::size_t>(y)] |= 1u << (width - 1 - x);
+    }
+};
+
+void drawBox(Canvas& c, const Geometry& g, const char* arms) {
+    const int up = arms[0] - '0', down = arms[1] - '0', left = arms[2] - '0',
+              right = arms[3] - '0';
+    const int vertical = std::max(up, down), horizontal = std::max(left, right);
+    const int w = g.width - 1, h = g.height - 1;
+    if (vertical <= 1 && horizontal <= 1) {
+        // Single lines meet on the middle, each running through the other's width.
+        if (up) c.fill(g.single.first, g.single.last, 0, g.middle.last);
+        if (down) c.fill(g.single.first, g.single.last, g.middle.first, h);
+        if (left) c.fill(0, g.single.last, g.middle.first, g.middle.last);
+        if (right) c.fill(g.single.first, w, g.middle.first, g.middle.last);
+    } else if (vertical == 2 && horizontal == 2) {
+        // Double meets double: each line turns into the nearest line of the
+        // neighbouring arm, as nested corners; a line runs straight where no
+        // arm comes in on its side.
+        const auto upTo = [&](bool sideArm, bool straight) {
+            return sideArm ? g.top.last : straight ? h : g.bottom.last;
+        };
+        const auto downFrom = [&](bool sideArm, bool straight) {
+            return sideArm ? g.bottom.first : straight ? 0 : g.top.first;
+        };
+        const auto leftTo = [&](bool sideArm, bool straight) {
+            return sideArm ? g.left.last : straight ? w : g.right.last;
+        };
+        const auto rightFrom = [&](bool sideArm, bool straight) {
+            return sideArm ? g.right.first : straight ? 0 : g.left.first;
+        };
+        if (up) {
+            c.fill(g.left.first, g.left.last, 0, upTo(left, down));
+            c.fill(g.right.first, g.right.last, 0, upTo(right, down));
+        }
+        if (down) {
+            c.fill(g.left.first, g.left.last, downFrom(left, up), h);
+            c.fill(g.right.first, g.right.last, downFrom(right, up), h);
+        }
+        if (left) {
+            c.fill(0, leftTo(up, right), g.top.first, g.top.last);
+            c.fill(0, leftTo(down, right), g.bottom.first, g.bottom.last);
+        }
+        if (right) {
+            c.fill(rightFrom(up, left), w, g.top.first, g.top.last);
+            c.fill(rightFrom(down, left), w, g.bottom.first, g.bottom.last);
+        }
+    } else if (vertical == 2) {
+        // Double vertical, single horizontal: the double lines stay unbroken;
+        // the single line stops at the nearer one when the verticals go both
+        // ways, else reaches the farther one to close the corner.
+        const bool through = up && down;
+        for (const Band& b : {g.left, g.right}) {
+            if (up) c.fill(b.first, b.last, 0, down ? h : g.middle.last);
+            if (down) c.fill(b.first, b.last, up ? 0 : g.middle.first, h);
+        }
+        if (left) c.fill(0, through ? g.left.last : g.right.last, g.middle.first, g.middle.last);
+        if (right) c.fill(through ? g.right.first : g.left.first, w, g.middle.first, g.middle.last);
+    } else {
+        // Single vertical, double horizontal: the same, turned a quarter.
+        const bool through = left && right;
+        for (const Band& b : {g.top, g.bottom}) {
+            if (left) c.fill(0, right ? w : g.single.last, b.first, b.last);
+            if (right) c.fill(left ? 0 : g.single.first, w, b.first, b.last);
+        }
+        if (up) c.fill(g.single.first, g.single.last, 0, through ? g.top.last : g.bottom.last);
+        if (down)
+            c.fill(g.single.first, g.single.last, through ? g.bottom.first : g.top.first, h);
+    }
+}
+
+// Shades 176-178 as dither patterns of period 4 across and 2 down, which
+// tile from cell to cell; the large size doubles each dot.
+void drawShade(Canvas& c, int scale, int code) {
+    static constexpr std::array<std::array<std::uint8_t, 2>, 3> kPatterns = {{
+        {{0x88, 0x22}},  // ░ a quarter
+        {{0xAA, 0x55}},  // ▒ half
+        {{0x77, 0xDD}},  // ▓ three quarters
+    }};
+    const auto& pattern = kPatterns[static_cast<std::size_t>(code - 176)];
+    for (int y = 0; y < c.height; ++y) {
+        const std::uint8_t bits = pattern[static_cast<std::size_t>((y / scale) % 2)];
+        for (int x = 0; x < c.width; ++x)
+            if (bits >> (7 - (x / scale) % 8) & 1) c.fill(x, x, y, y);
+    }
+}
+
+// Blocks 219-223: full, lower half, left half, right half, upper half.
+void drawBlock(Canvas& c, int code) {
+    const int w = c.width - 1, h = c.height - 1, midX = c.width / 2, midY = c.height / 2;
+    switch (code) {
+        case 219: c.fill(0, w, 0, h); break;
+        case 220: c.fill(0, w, midY, h); break;
+        case 221: c.fill(0, midX - 1, 0, h); break;
+        case 222: c.fill(midX, w, 0, h); break;
+        case 223: c.fill(0, w, 0, midY - 1); break;
+        default: break;
+    }
+}
+
+Canvas drawnGlyph(FontSize size, int code) {
+    const Geometry& g = size == FontSize::Small ? kSmallGeometry : kLargeGeometry;
+    Canvas c{g.width, g.height};
+    if (code <= 178) {
+        drawShade(c, size == FontSize::Small ? 1 : 2, code);
+    } else if (code <= 218) {
+        drawBox(c, g, kBoxArms[static_cast<std::size_t>(code - 179)]);
+    } else {
+        drawBlock(c, code);
+    }
+    return c;
+}
+
+// Every glyph at one size, 80-column and 40-column (columns doubled) forms,
+// as bit rows: the baked font with the drawn codes put in.
+struct GlyphSet {
+    int height;
+    std::array<std::array<std::uint32_t, 32>, 256> narrow;
+    std::array<std::array<std::uint32_t, 32>, 256> wide;
+};
+
+std::uint32_t doubleColumns(std::uint32_t bits) {
+    std::uint32_t out = 0;
+    for (int i = 0; i < 16; ++i)
+        if (bits >> i & 1) out |= 3u << (2 * i);
+    return out;
+}
+
+GlyphSet buildGlyphs(FontSize size) {
+    GlyphSet set{};
+    set.height = cellHeight(size);
+    for (int code = 0; code < 256; ++code) {
+        auto& narrow = set.narrow[static_cast<std::size_t>(code)];
+        if (code >= 176 && code <= 223) {
+            narrow = drawnGlyph(size, code).rows;
+        } else {
+            for (int y = 0; y < set.height; ++y) {
+                const auto i = static_cast<std::size_t>(y);
+                narrow[i] = size == FontSize::Small
+                                ? font::kSmall[static_cast<std::size_t>(code)][i]
+                                : font::kLarge[static_cast<std::size_t>(code)][i];
+            }
+        }
+        for (std::size_t y = 0; y < narrow.size(); ++y)
+            set.wide[static_cast<std::size_t>(code)][y] = doubleColumns(narrow[y]);
+    }
+    return set;
+}
+
+const GlyphSet& glyphs(FontSize size) {
+    static const GlyphSet small = buildGlyphs(FontSize::Small);
+    static const GlyphSet large = buildGlyphs(FontSize::Large);
+    return size == FontSize::Small ? small : large;
+}
+
+// ---- drawing ---------------------------------------------------------------
+
+// Where the underline cursor is drawn, if anywhere.
+struct CursorPlace {
+    bool shown = false;
+    int row = 0, column = 0;
+};
+
+CursorPlace cursorPlace(const TextScreen& screen, bool cursorOn) {
+    if (!screen.cursorVisible() || !cursorOn) return {};
+    return {true, screen.cursorRow(), screen.cursorColumn()};
+}
+
+// Draws text row `row` (1-25) into `out`, an image-wide strip of one text
+// row's scan lines.
+void drawRow(Pixel* out, const TextScreen& screen, int row, FontSize size,
+             const CursorPlace& cursor) {
+    const int columns = screen.width();
+    const int cw = cellWidth(size, columns), ch = cellHeight(size);
+    const int stride = imageWidth(size);
+    const GlyphSet& set = glyphs(size);
+    const auto& forms = columns == 40 ? set.wide : set.narrow;
+    const int underline = ch - (size == FontSize::Small ? 2 : 4);
+    const int cursorColumn = cursor.shown && cursor.row == row ? cursor.column : 0;
+    for (int column = 1; column <= columns; ++column) {
+        const Cell& cell = screen.cell(row, column);
+        const Pixel fg = kPalette[cell.attribute & 0x0Fu];
+        const Pixel bg = kPalette[(cell.attribute >> 4) & 0x07u];
+        const auto& rows = forms[cell.code];
+        const std::uint32_t full = cw == 32 ? 0xFFFFFFFFu : (1u << cw) - 1;
+        Pixel* cellOut = out + (column - 1) * cw;
+        for (int y = 0; y < ch; ++y) {
+            std::uint32_t bits = rows[static_cast<std::size_t>(y)];
+            if (column == cursorColumn && y >= underline) bits = full;
+            Pixel* line = cellOut + y * stride;
+            for (int x = 0; x < cw; ++x) line[x] = (bits >> (cw - 1 - x)) & 1u ? fg : bg;
+        }
+    }
+}
+
+}  // namespace
+
+Image render(const TextScreen& screen, FontSize size, bool cursorOn) {
+    Image image;
+    image.width = imageWidth(size);
+    image.height = imageHeight(size);
+    image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
+                        kBlack);
+    const CursorPlace cursor = cursorPlace(screen, cursorOn);
+    const std::size_t strip = static_cast<std::size_t>(image.width * cellHeight(size));
+    for (int row = 1; row <= TextScreen::kRows; ++row)
+        drawRow(image.pixels.data() + static_cast<std::size_t>(row - 1) * strip, screen, row, size,
+                cursor);
+    return image;
+}
+
+Fit fitWindow(int windowWidth, int windowHeight) {
+    // Whole multiples of the 640x400 screen; an even one uses the large font
+    // at half that, so the letters keep their finer drawing.
+    const int m = std::max(1, std::min(windowWidth / kLogicalWidth, windowHeight / kLogicalHeight));
+    Fit fit;
+    fit.font = m % 2 == 0 ? FontSize::Large : FontSize::Small;
+    fit.magnify = m % 2 == 0 ? m / 2 : m;
+    fit.width = kLogicalWidth * m;
+    fit.height = kLogicalHeight * m;
+    // Centred, even in a window too small for it (both sides are cut alike).
+    fit.x = (windowWidth - fit.width) / 2;
+    fit.y = (windowHeight - fit.height) / 2;
+    return fit;
+}
+
+bool cursorPhase(std::chrono::nanoseconds sinceChange) {
+    // 16 frames on, 16 off, of a 70 Hz text mode.
+    constexpr std::int64_t kHalfPeriod = 1'000'000'000LL * 16 / 70;
+    const std::int64_t t = sinceChange.count();
+    return t < 0 || (t / kHalfPeriod) % 2 == 0;
+}
+
+PixelScreen::PixelScreen(FontSize size) : size_(size) {
+    setSize(size);
+}
+
+void PixelScreen::setSize(FontSize size) {
+    size_ = size;
+    image_.width = imageWidth(size);
+    image_.height = imageHeight(size);
+    image_.pixels.assign(
+        static_cast<std::size_t>(image_.width) * static_cast<std::size_t>(image_.height), kBlack);
+    scratch_.assign(static_cast<std::size_t>(image_.width * cellHeight(size)), kBlack);
+    shownWidth_ = 0;  // all is drawn again at the next update
+    cursorShown_ = false;
+}
+
+bool PixelScreen::update(const TextScreen& screen, bool cursorOn) {
+    const CursorPlace cursor = cursorPlace(screen, cursorOn);
+    const int columns = screen.width();
+    const bool all = shownWidth_ != columns;
+    std::array<bool, TextScreen::kRows + 1> redraw{};
+    for (int row = 1; row <= TextScreen::kRows; ++row) {
+        auto& shown = shown_[static_cast<std::size_t>(row - 1)];
+        bool differs = all;
+        for (int column = 1; column <= columns && !differs; ++column)
+            differs = shown[static_cast<std::size_t>(column - 1)] != screen.cell(row, column);
+        redraw[static_cast<std::size_t>(row)] = differs;
+    }
+    if (cursor.shown != cursorShown_ || cursor.row != cursorRow_ ||
+        cursor.column != cursorColumn_) {
+        if (cursorShown_) redraw[static_cast<std::size_t>(cursorRow_)] = true;
+        if (cursor.shown) redraw[static_cast<std::size_t>(cursor.row)] = true;
+    }
+
+    const std::size_t strip = scratch_.size();
+    int first = 0, last = 0;
+    for (int row = 1; row <= TextScreen::kRows; ++row) {
+        if (!redraw[static_cast<std::size_t>(row)]) continue;
+        auto& shown = shown_[static_cast<std::size_t>(row - 1)];
+        for (int column = 1; column <= columns; ++column)
+            shown[static_cast<std::size_t>(column - 1)] = screen.cell(row, column);
+        // Drawn aside and compared, so that only a real change counts.
+        drawRow(scratch_.data(), screen, row, size_, cursor);
+        Pixel* target = image_.pixels.data() + static_cast<std::size_t>(row - 1) * strip;
+        if (std::memcmp(target, scratch_.data(), strip * sizeof(Pixel)) == 0) continue;
+        std::memcpy(target, scratch_.data(), strip * sizeof(Pixel));
+        if (first == 0) first = row;
+        last = row;
+    }
+    shownWidth_ = columns;
+    cursorShown_ = cursor.shown;
+    cursorRow_ = cursor.row;
+    cursorColumn_ = cursor.column;
+    const int ch = cellHeight(size_);
+    changed_ = first == 0 ? Band{} : Band{(first - 1) * ch, (last - first + 1) * ch};
+    return first != 0;
+}
+
+}  // namespace orbeline::pixels
