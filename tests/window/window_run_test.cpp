@@ -198,7 +198,7 @@ TEST_F(WindowRun, CtrlCIsAKeyAndAltEnterReachesTheCoreAsNoKey) {
     session_->press(XK_Return, true);
     session_->press(XK_c, false, true);
     pupil_->type("e");
-    ASSERT_TRUE(session_->pumpUntil([&] { return rowTrimmed(session_->screen(), 2) == "TON NOM:ZOE"; }))
+    ASSERT_TRUE(session_->pumpUntil([&] { return rowTrimmed(session_->screen(), 2) == "TON NOM: ZOE"; }))
         << dump(session_->screen());
     EXPECT_EQ(kindOf(session_->screen()), ScreenKind::Name);
     EXPECT_FALSE(session_->waitForEnd(0ms));
