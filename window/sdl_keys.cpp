@@ -101,7 +101,7 @@ SdlKeys::Action SdlKeys::feed(const SDL_Event& event, std::vector<KeyText>& keys
         case SDL_TEXTINPUT: text(event.text.text, keys); break;
         default: break;
     }
-    return Action::None;
+    return Action::Nothing;
 }
 
 SdlKeys::Action SdlKeys::keyDown(const SDL_Keysym& key, std::vector<KeyText>& keys) {
@@ -118,17 +118,17 @@ SdlKeys::Action SdlKeys::keyDown(const SDL_Keysym& key, std::vector<KeyText>& ke
                 return Action::ToggleFullScreen;
             }
             append(KeyText(keys::kEnter), keys);
-            return Action::None;
-        case SDLK_BACKSPACE: append(KeyText(keys::kBackspace), keys); return Action::None;
-        case SDLK_ESCAPE: append(KeyText(keys::kEscape), keys); return Action::None;
+            return Action::Nothing;
+        case SDLK_BACKSPACE: append(KeyText(keys::kBackspace), keys); return Action::Nothing;
+        case SDLK_ESCAPE: append(KeyText(keys::kEscape), keys); return Action::Nothing;
         case SDLK_TAB:
             append(modifiers.shift ? keys::named(Named::BackTab) : KeyText(keys::kTab), keys);
-            return Action::None;
+            return Action::Nothing;
         default: break;
     }
     if (const auto named = namedKey(sym, (key.mod & KMOD_NUM) != 0)) {
         append(keys::named(*named, modifiers), keys);
-        return Action::None;
+        return Action::Nothing;
     }
     // Ctrl and Alt with a letter of the layout; both together are AltGr on
     // some systems, whose character comes as text.
@@ -138,7 +138,7 @@ SdlKeys::Action SdlKeys::keyDown(const SDL_Keysym& key, std::vector<KeyText>& ke
         textTaken_ = true;
     }
     // Anything else that types a character sends it as text next.
-    return Action::None;
+    return Action::Nothing;
 }
 
 void SdlKeys::text(const char* utf8, std::vector<KeyText>& keys) {

@@ -14,7 +14,7 @@ namespace orbeline::window {
 
 class SdlKeys {
 public:
-    enum class Action { None, ToggleFullScreen };
+    enum class Action { Nothing, ToggleFullScreen };
 
     // One event: appends the keys it gives. A letter pressed sends a key
     // down and then its text; only one of them gives the key, so every key

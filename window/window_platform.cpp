@@ -1,6 +1,8 @@
 #include "window/window_platform.hpp"
 
+#include <SDL_syswm.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +29,8 @@ constexpr auto kToneLength = 150ms;
 // An audio device left open keeps a thread awake: closed again when the
 // bell has been quiet this long.
 constexpr auto kAudioIdle = 3s;
+// Waits up to this long sleep on the X connection; longer ones in SDL.
+constexpr auto kShortWait = 100ms;
 
 std::vector<std::int16_t> makeTone() {
     const int samples = static_cast<int>(kToneRate * kToneLength / 1s);
@@ -107,6 +111,11 @@ WindowPlatform::WindowPlatform(WindowOptions options)
         throw WindowUnavailable(why);
     }
     SDL_StartTextInput();
+    // The X connection, to sleep on it to the nanosecond with one wake-up.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+        xConnection_ = ConnectionNumber(info.info.x11.display);
     // Without a sound device the bell is silent.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audioTried_ = true;
     if (!options_.tracePath.empty())
@@ -342,6 +351,20 @@ void WindowPlatform::wait(std::optional<Clock::time_point> deadline, bool untilK
 
         SDL_Event event;
         int got = 0;
+        if (wake && xConnection_ >= 0 && *wake - now <= kShortWait) {
+            // A short sleep (a poll's, a tick's): on the X connection itself,
+            // which SDL has just read to the end. SDL's own wait counts in
+            // milliseconds and looks at its queues before and after, which
+            // costs more than the sleep, 250 times a second.
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*wake - now);
+            const timespec timeout{static_cast<time_t>(ns.count() / 1'000'000'000),
+                                   static_cast<long>(ns.count() % 1'000'000'000)};
+            pollfd fd{xConnection_, POLLIN, 0};
+            const int ready = ::ppoll(&fd, 1, &timeout, nullptr);
+            lastLook_ = Clock::now();
+            look = ready != 0;
+            continue;
+        }
         if (!wake) {
             got = SDL_WaitEvent(&event);
         } else {

@@ -110,6 +110,7 @@ private:
     Clock::time_point toneEnds_{};
     std::vector<std::int16_t> tone_;
 
+    int xConnection_ = -1;
     int trace_ = -1;
     std::uint64_t frames_ = 0;
 };

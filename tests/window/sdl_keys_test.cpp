@@ -53,7 +53,7 @@ std::vector<KeyText> windowKeys(const std::vector<SDL_Event>& events) {
     SdlKeys mapper;
     std::vector<KeyText> keys;
     for (const SDL_Event& event : events)
-        EXPECT_EQ(mapper.feed(event, keys), SdlKeys::Action::None);
+        EXPECT_EQ(mapper.feed(event, keys), SdlKeys::Action::Nothing);
     return keys;
 }
 
@@ -153,7 +153,7 @@ TEST(SdlKeys, AltEnterTogglesFullScreenAndIsNoKey) {
     EXPECT_EQ(mapper.feed(down(SDLK_KP_ENTER, KMOD_RALT), keys), SdlKeys::Action::ToggleFullScreen);
     EXPECT_TRUE(keys.empty());
     // The next Enter is a key again.
-    EXPECT_EQ(mapper.feed(down(SDLK_RETURN), keys), SdlKeys::Action::None);
+    EXPECT_EQ(mapper.feed(down(SDLK_RETURN), keys), SdlKeys::Action::Nothing);
     EXPECT_EQ(keys, std::vector<KeyText>{"\r"});
 }
 
