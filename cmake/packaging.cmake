@@ -33,10 +33,6 @@ install(FILES ${ORBELINE_PACKAGING_DIR}/orbeline.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ORBELINE_PACKAGING_DIR}/orbeline.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-# The licence, where Debian looks for it.
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-# The licence of the font baked into the pixel screen (platform/font_terminus.cpp).
-install(FILES ${ORBELINE_PACKAGING_DIR}/terminus-OFL.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # --- The Debian package.
 set(CPACK_GENERATOR "DEB")
@@ -81,17 +77,45 @@ else()
   set(CPACK_PROJECT_CONFIG_FILE ${ORBELINE_PACKAGING_OUT}/shlib-depends.cmake)
 endif()
 
+# --- The licences, where Debian looks for them, in the machine-readable form
+# (DEP-5). Their texts come from LICENSE and packaging/OFL-1.1.txt, so each
+# is written once.
+function(orbeline_dep5_text out text)
+  # A field's text: every line indented by one blank, an empty line as " .".
+  string(STRIP "${text}" text)
+  string(REPLACE "\n" "\n " text " ${text}")
+  string(REPLACE "\n \n" "\n .\n" text "${text}")
+  string(REPLACE "\n \n" "\n .\n" text "${text}")  # the second of two empty lines
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/LICENSE ${ORBELINE_PACKAGING_DIR}/OFL-1.1.txt)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE ORBELINE_LICENSE)
+string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)" _ "${ORBELINE_LICENSE}")
+set(ORBELINE_COPYRIGHT "${CMAKE_MATCH_1}")
+string(FIND "${ORBELINE_LICENSE}" "Permission is hereby granted" ORBELINE_MIT_START)
+if(ORBELINE_COPYRIGHT STREQUAL "" OR ORBELINE_MIT_START LESS 0)
+  message(FATAL_ERROR "LICENSE: no copyright line or no MIT permission text")
+endif()
+string(SUBSTRING "${ORBELINE_LICENSE}" ${ORBELINE_MIT_START} -1 ORBELINE_MIT_TEXT)
+orbeline_dep5_text(ORBELINE_MIT_TEXT "${ORBELINE_MIT_TEXT}")
+file(READ ${ORBELINE_PACKAGING_DIR}/OFL-1.1.txt ORBELINE_OFL_TEXT)
+orbeline_dep5_text(ORBELINE_OFL_TEXT "${ORBELINE_OFL_TEXT}")
+configure_file(${ORBELINE_PACKAGING_DIR}/copyright.in ${ORBELINE_PACKAGING_OUT}/copyright @ONLY)
+install(FILES ${ORBELINE_PACKAGING_OUT}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 include(CPack)
 
 # --- Tests: the staged installation, the package, the documented durations.
 if(ORBELINE_TESTS)
   add_test(NAME packaging.install
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/check-install.sh
-                   ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_COMMAND})
+                   ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_VERSION} ${CMAKE_COMMAND}
+                   ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME packaging.deb
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/check-deb.sh
                    ${CMAKE_CURRENT_BINARY_DIR} ${PROJECT_VERSION} $<TARGET_FILE:orbeline>
-                   ${CMAKE_CPACK_COMMAND})
+                   ${CMAKE_CPACK_COMMAND} ${CMAKE_CURRENT_SOURCE_DIR})
   add_test(NAME packaging.durations
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/check-durations.sh
                    ${CMAKE_CURRENT_SOURCE_DIR})

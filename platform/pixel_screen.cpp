@@ -209,12 +209,23 @@ const GlyphSet& glyphs(FontSize size) {
 
 // ---- drawing ---------------------------------------------------------------
 
+// For each byte of a bit row, its eight pixels as all-ones or all-zero masks.
+constexpr auto kByteMasks = [] {
+    std::array<std::array<Pixel, 8>, 256> masks{};
+    for (std::size_t b = 0; b < 256; ++b)
+        for (std::size_t i = 0; i < 8; ++i) masks[b][i] = (b >> (7 - i)) & 1 ? 0xFFFFFFFFu : 0u;
+    return masks;
+}();
+
 // Where the underline cursor is drawn, if anywhere.
 struct CursorPlace {
     bool shown = false;
     int row = 0, column = 0;
 };
 
+// Where the screen says it is: after a write into the last cell of row 24,
+// row 24 column 1, where the next character goes once the pending scroll is
+// done (the terminal's cursor goes there too).
 CursorPlace cursorPlace(const TextScreen& screen, bool cursorOn) {
     if (!screen.cursorVisible() || !cursorOn) return {};
     return {true, screen.cursorRow(), screen.cursorColumn()};
@@ -238,11 +249,17 @@ void drawRow(Pixel* out, const TextScreen& screen, int row, FontSize size,
         const auto& rows = forms[cell.code];
         const std::uint32_t full = cw == 32 ? 0xFFFFFFFFu : (1u << cw) - 1;
         Pixel* cellOut = out + (column - 1) * cw;
+        const Pixel diff = fg ^ bg;
         for (int y = 0; y < ch; ++y) {
             std::uint32_t bits = rows[static_cast<std::size_t>(y)];
             if (column == cursorColumn && y >= underline) bits = full;
             Pixel* line = cellOut + y * stride;
-            for (int x = 0; x < cw; ++x) line[x] = (bits >> (cw - 1 - x)) & 1u ? fg : bg;
+            // Eight pixels at a time, by mask: no branch, and the compiler
+            // turns the inner loop into vector stores.
+            for (int chunk = cw - 8; chunk >= 0; chunk -= 8, line += 8) {
+                const auto& mask = kByteMasks[(bits >> chunk) & 0xFFu];
+                for (int i = 0; i < 8; ++i) line[i] = bg ^ (diff & mask[static_cast<std::size_t>(i)]);
+            }
         }
     }
 }
@@ -261,6 +278,10 @@ Image render(const TextScreen& screen, FontSize size, bool cursorOn) {
         drawRow(image.pixels.data() + static_cast<std::size_t>(row - 1) * strip, screen, row, size,
                 cursor);
     return image;
+}
+
+std::uint32_t glyphRow(FontSize size, std::uint8_t code, int y) {
+    return glyphs(size).narrow[code][static_cast<std::size_t>(y)];
 }
 
 Fit fitWindow(int windowWidth, int windowHeight) {

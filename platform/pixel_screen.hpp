@@ -60,13 +60,20 @@ struct Image {
 
 Image render(const TextScreen& screen, FontSize size, bool cursorOn);
 
+// One scan line (0 to cellHeight - 1) of a code's glyph as render draws it
+// at 80 columns, the leftmost pixel in the highest of the cell's width of
+// bits: the baked font, or the drawing of a line, shade or block character.
+std::uint32_t glyphRow(FontSize size, std::uint8_t code, int y);
+
 // How a platform shows the image in a window of the given pixels: the font
 // and the whole-number magnification of it, the largest that fits (at least
 // 1), and where the image goes, centred on a black border.
 struct Fit {
     FontSize font = FontSize::Small;
     int magnify = 1;
-    int x = 0, y = 0, width = 0, height = 0;  // the image's place in the window
+    // The image's place in the window; x and y are negative in a window
+    // smaller than 640x400, where both sides are cut alike.
+    int x = 0, y = 0, width = 0, height = 0;
 };
 Fit fitWindow(int windowWidth, int windowHeight);
 

@@ -1,8 +1,10 @@
 #include "terminal/key_decoder.hpp"
 
 #include <array>
+#include <utility>
 
 #include "console/cp437.hpp"
+#include "platform/key_table.hpp"
 
 namespace orbeline::terminal {
 
@@ -10,34 +12,12 @@ namespace {
 
 constexpr char kEsc = 0x1B;
 
-// IBM PC scan codes of the keys without a character.
-enum Scan : std::uint8_t {
-    kShiftTab = 15,
-    kF1 = 59,
-    kF2 = 60,
-    kF3 = 61,
-    kF4 = 62,
-    kF5 = 63,
-    kF6 = 64,
-    kF7 = 65,
-    kF8 = 66,
-    kF9 = 67,
-    kF10 = 68,
-    kHome = 71,
-    kUp = 72,
-    kPageUp = 73,
-    kLeft = 75,
-    kRight = 77,
-    kEnd = 79,
-    kDown = 80,
-    kPageDown = 81,
-    kInsert = 82,
-    kDelete = 83,
-    kF11 = 133,
-    kF12 = 134,
-};
-
 using enum Introducer;
+using enum keys::Named;
+
+constexpr keys::Modifiers kNone{};
+constexpr keys::Modifiers kShift{.shift = true};
+constexpr keys::Modifiers kCtrl{.ctrl = true};
 
 // Rows with a letter final have number 0. Rows with number > 0 have the
 // final '~'; rxvt's '$', '^' and '@' (Shift, Ctrl, both) are folded into it.
@@ -48,95 +28,128 @@ constexpr auto kTable = std::to_array<KeySpelling>({
     // Cursor keys: CSI in normal cursor mode, SS3 in application mode. xterm,
     // VTE and Konsole add ";mod" (CSI 1;5D); old xterm and Konsole put the
     // modifier digit after SS3 (SS3 5D).
-    {Csi, 0, 'A', kUp, 0, "all terminals, normal cursor mode; xterm/VTE/Konsole 1;mod"},
-    {Csi, 0, 'B', kDown, 0, "all terminals, normal cursor mode; xterm/VTE/Konsole 1;mod"},
-    {Csi, 0, 'C', kRight, 0, "all terminals, normal cursor mode; xterm/VTE/Konsole 1;mod"},
-    {Csi, 0, 'D', kLeft, 0, "all terminals, normal cursor mode; xterm/VTE/Konsole 1;mod"},
-    {Ss3, 0, 'A', kUp, 0, "xterm, VTE, tmux, rxvt, Linux console: application cursor mode"},
-    {Ss3, 0, 'B', kDown, 0, "xterm, VTE, tmux, rxvt, Linux console: application cursor mode"},
-    {Ss3, 0, 'C', kRight, 0, "xterm, VTE, tmux, rxvt, Linux console: application cursor mode"},
-    {Ss3, 0, 'D', kLeft, 0, "xterm, VTE, tmux, rxvt, Linux console: application cursor mode"},
-    {Csi, 0, 'a', kUp, 0, "rxvt: Shift+Up"},
-    {Csi, 0, 'b', kDown, 0, "rxvt: Shift+Down"},
-    {Csi, 0, 'c', kRight, 0, "rxvt: Shift+Right"},
-    {Csi, 0, 'd', kLeft, 0, "rxvt: Shift+Left"},
-    {Ss3, 0, 'a', kUp, 0, "rxvt: Ctrl+Up"},
-    {Ss3, 0, 'b', kDown, 0, "rxvt: Ctrl+Down"},
-    {Ss3, 0, 'c', kRight, 0, "rxvt: Ctrl+Right"},
-    {Ss3, 0, 'd', kLeft, 0, "rxvt: Ctrl+Left"},
+    {Csi, 0, 'A', Up, kNone, 0, "all terminals, normal cursor mode; xterm/VTE/Konsole 1;mod"},
+    {Csi, 0, 'B', Down, kNone, 0, "all terminals, normal cursor mode; xterm/VTE/Konsole 1;mod"},
+    {Csi, 0, 'C', Right, kNone, 0, "all terminals, normal cursor mode; xterm/VTE/Konsole 1;mod"},
+    {Csi, 0, 'D', Left, kNone, 0, "all terminals, normal cursor mode; xterm/VTE/Konsole 1;mod"},
+    {Ss3, 0, 'A', Up, kNone, 0, "xterm, VTE, tmux, rxvt, Linux console: application mode"},
+    {Ss3, 0, 'B', Down, kNone, 0, "xterm, VTE, tmux, rxvt, Linux console: application mode"},
+    {Ss3, 0, 'C', Right, kNone, 0, "xterm, VTE, tmux, rxvt, Linux console: application mode"},
+    {Ss3, 0, 'D', Left, kNone, 0, "xterm, VTE, tmux, rxvt, Linux console: application mode"},
+    {Csi, 0, 'a', Up, kShift, 0, "rxvt: Shift+Up"},
+    {Csi, 0, 'b', Down, kShift, 0, "rxvt: Shift+Down"},
+    {Csi, 0, 'c', Right, kShift, 0, "rxvt: Shift+Right"},
+    {Csi, 0, 'd', Left, kShift, 0, "rxvt: Shift+Left"},
+    {Ss3, 0, 'a', Up, kCtrl, 0, "rxvt: Ctrl+Up"},
+    {Ss3, 0, 'b', Down, kCtrl, 0, "rxvt: Ctrl+Down"},
+    {Ss3, 0, 'c', Right, kCtrl, 0, "rxvt: Ctrl+Right"},
+    {Ss3, 0, 'd', Left, kCtrl, 0, "rxvt: Ctrl+Left"},
     // Home and End: letters in xterm-like terminals, numbers elsewhere.
-    {Csi, 0, 'H', kHome, 0, "xterm, VTE, Konsole, Windows Terminal: normal cursor mode"},
-    {Csi, 0, 'F', kEnd, 0, "xterm, VTE, Konsole, Windows Terminal: normal cursor mode"},
-    {Ss3, 0, 'H', kHome, 0, "xterm, VTE, Konsole: application cursor mode"},
-    {Ss3, 0, 'F', kEnd, 0, "xterm, VTE, Konsole: application cursor mode"},
-    {Csi, 1, '~', kHome, 0, "Linux console, tmux, screen, VT220 keyboards"},
-    {Csi, 4, '~', kEnd, 0, "Linux console, tmux, screen, VT220 keyboards"},
-    {Csi, 7, '~', kHome, 0, "rxvt, urxvt"},
-    {Csi, 8, '~', kEnd, 0, "rxvt, urxvt"},
+    {Csi, 0, 'H', Home, kNone, 0, "xterm, VTE, Konsole, Windows Terminal: normal cursor mode"},
+    {Csi, 0, 'F', End, kNone, 0, "xterm, VTE, Konsole, Windows Terminal: normal cursor mode"},
+    {Ss3, 0, 'H', Home, kNone, 0, "xterm, VTE, Konsole: application cursor mode"},
+    {Ss3, 0, 'F', End, kNone, 0, "xterm, VTE, Konsole: application cursor mode"},
+    {Csi, 1, '~', Home, kNone, 0, "Linux console, tmux, screen, VT220 keyboards"},
+    {Csi, 4, '~', End, kNone, 0, "Linux console, tmux, screen, VT220 keyboards"},
+    {Csi, 7, '~', Home, kNone, 0, "rxvt, urxvt"},
+    {Csi, 8, '~', End, kNone, 0, "rxvt, urxvt"},
     // The editing block, the same everywhere.
-    {Csi, 2, '~', kInsert, 0, "all terminals"},
-    {Csi, 3, '~', kDelete, 0, "all terminals"},
-    {Csi, 5, '~', kPageUp, 0, "all terminals"},
-    {Csi, 6, '~', kPageDown, 0, "all terminals"},
+    {Csi, 2, '~', Insert, kNone, 0, "all terminals"},
+    {Csi, 3, '~', Delete, kNone, 0, "all terminals"},
+    {Csi, 5, '~', PageUp, kNone, 0, "all terminals"},
+    {Csi, 6, '~', PageDown, kNone, 0, "all terminals"},
     // Function keys.
-    {Ss3, 0, 'P', kF1, 0, "xterm, VTE, Konsole, tmux, Windows Terminal"},
-    {Ss3, 0, 'Q', kF2, 0, "xterm, VTE, Konsole, tmux, Windows Terminal"},
-    {Ss3, 0, 'R', kF3, 0, "xterm, VTE, Konsole, tmux, Windows Terminal"},
-    {Ss3, 0, 'S', kF4, 0, "xterm, VTE, Konsole, tmux, Windows Terminal"},
-    {Csi, 0, 'P', kF1, 0, "xterm, VTE, Konsole with a modifier: CSI 1;2P"},
-    {Csi, 0, 'Q', kF2, 0, "xterm, VTE, Konsole with a modifier: CSI 1;2Q"},
-    {Csi, 0, 'R', kF3, 0, "xterm, VTE, Konsole with a modifier: CSI 1;2R"},
-    {Csi, 0, 'S', kF4, 0, "xterm, VTE, Konsole with a modifier: CSI 1;2S"},
-    {Csi, kLinuxF, 'A', kF1, 0, "Linux console: ESC [ [ A"},
-    {Csi, kLinuxF, 'B', kF2, 0, "Linux console: ESC [ [ B"},
-    {Csi, kLinuxF, 'C', kF3, 0, "Linux console: ESC [ [ C"},
-    {Csi, kLinuxF, 'D', kF4, 0, "Linux console: ESC [ [ D"},
-    {Csi, kLinuxF, 'E', kF5, 0, "Linux console: ESC [ [ E"},
-    {Csi, 11, '~', kF1, 0, "rxvt, urxvt, xterm in VT220 mode"},
-    {Csi, 12, '~', kF2, 0, "rxvt, urxvt, xterm in VT220 mode"},
-    {Csi, 13, '~', kF3, 0, "rxvt, urxvt, xterm in VT220 mode"},
-    {Csi, 14, '~', kF4, 0, "rxvt, urxvt, xterm in VT220 mode"},
-    {Csi, 15, '~', kF5, 0, "all terminals but the Linux console"},
-    {Csi, 17, '~', kF6, 0, "all terminals"},
-    {Csi, 18, '~', kF7, 0, "all terminals"},
-    {Csi, 19, '~', kF8, 0, "all terminals"},
-    {Csi, 20, '~', kF9, 0, "all terminals"},
-    {Csi, 21, '~', kF10, 0, "all terminals"},
-    {Csi, 23, '~', kF11, 0, "all terminals"},
-    {Csi, 24, '~', kF12, 0, "all terminals"},
-    {Csi, 0, 'Z', kShiftTab, 0, "all terminals: Shift+Tab (back tab)"},
+    {Ss3, 0, 'P', F1, kNone, 0, "xterm, VTE, Konsole, tmux, Windows Terminal"},
+    {Ss3, 0, 'Q', F2, kNone, 0, "xterm, VTE, Konsole, tmux, Windows Terminal"},
+    {Ss3, 0, 'R', F3, kNone, 0, "xterm, VTE, Konsole, tmux, Windows Terminal"},
+    {Ss3, 0, 'S', F4, kNone, 0, "xterm, VTE, Konsole, tmux, Windows Terminal"},
+    {Csi, 0, 'P', F1, kNone, 0, "xterm, VTE, Konsole with a modifier: CSI 1;2P"},
+    {Csi, 0, 'Q', F2, kNone, 0, "xterm, VTE, Konsole with a modifier: CSI 1;2Q"},
+    {Csi, 0, 'R', F3, kNone, 0, "xterm, VTE, Konsole with a modifier: CSI 1;2R"},
+    {Csi, 0, 'S', F4, kNone, 0, "xterm, VTE, Konsole with a modifier: CSI 1;2S"},
+    {Csi, kLinuxF, 'A', F1, kNone, 0, "Linux console: ESC [ [ A"},
+    {Csi, kLinuxF, 'B', F2, kNone, 0, "Linux console: ESC [ [ B"},
+    {Csi, kLinuxF, 'C', F3, kNone, 0, "Linux console: ESC [ [ C"},
+    {Csi, kLinuxF, 'D', F4, kNone, 0, "Linux console: ESC [ [ D"},
+    {Csi, kLinuxF, 'E', F5, kNone, 0, "Linux console: ESC [ [ E"},
+    {Csi, 11, '~', F1, kNone, 0, "rxvt, urxvt, xterm in VT220 mode"},
+    {Csi, 12, '~', F2, kNone, 0, "rxvt, urxvt, xterm in VT220 mode"},
+    {Csi, 13, '~', F3, kNone, 0, "rxvt, urxvt, xterm in VT220 mode"},
+    {Csi, 14, '~', F4, kNone, 0, "rxvt, urxvt, xterm in VT220 mode"},
+    {Csi, 15, '~', F5, kNone, 0, "all terminals but the Linux console"},
+    {Csi, 17, '~', F6, kNone, 0, "all terminals"},
+    {Csi, 18, '~', F7, kNone, 0, "all terminals"},
+    {Csi, 19, '~', F8, kNone, 0, "all terminals"},
+    {Csi, 20, '~', F9, kNone, 0, "all terminals"},
+    {Csi, 21, '~', F10, kNone, 0, "all terminals"},
+    {Csi, 23, '~', F11, kNone, 0, "all terminals"},
+    {Csi, 24, '~', F12, kNone, 0, "all terminals"},
+    {Csi, 0, 'Z', BackTab, kNone, 0, "all terminals: Shift+Tab (back tab)"},
     // The keypad in application mode. The renderer asks for numeric mode,
     // but a terminal left in application mode by another program sends these.
-    {Ss3, 0, 'M', 0, 13, "xterm, VTE, rxvt: keypad Enter, application keypad"},
-    {Ss3, 0, 'X', 0, '=', "xterm: keypad =, application keypad"},
-    {Ss3, 0, 'j', 0, '*', "xterm, VTE, rxvt: keypad *, application keypad"},
-    {Ss3, 0, 'k', 0, '+', "xterm, VTE, rxvt: keypad +, application keypad"},
-    {Ss3, 0, 'l', 0, ',', "xterm, VTE, rxvt: keypad , application keypad"},
-    {Ss3, 0, 'm', 0, '-', "xterm, VTE, rxvt: keypad -, application keypad"},
-    {Ss3, 0, 'n', 0, '.', "xterm, VTE, rxvt: keypad ., application keypad"},
-    {Ss3, 0, 'o', 0, '/', "xterm, VTE, rxvt: keypad /, application keypad"},
-    {Ss3, 0, 'p', 0, '0', "xterm, VTE, rxvt: keypad 0, application keypad"},
-    {Ss3, 0, 'q', 0, '1', "xterm, VTE, rxvt: keypad 1, application keypad"},
-    {Ss3, 0, 'r', 0, '2', "xterm, VTE, rxvt: keypad 2, application keypad"},
-    {Ss3, 0, 's', 0, '3', "xterm, VTE, rxvt: keypad 3, application keypad"},
-    {Ss3, 0, 't', 0, '4', "xterm, VTE, rxvt: keypad 4, application keypad"},
-    {Ss3, 0, 'u', 0, '5', "xterm, VTE, rxvt: keypad 5, application keypad"},
-    {Ss3, 0, 'v', 0, '6', "xterm, VTE, rxvt: keypad 6, application keypad"},
-    {Ss3, 0, 'w', 0, '7', "xterm, VTE, rxvt: keypad 7, application keypad"},
-    {Ss3, 0, 'x', 0, '8', "xterm, VTE, rxvt: keypad 8, application keypad"},
-    {Ss3, 0, 'y', 0, '9', "xterm, VTE, rxvt: keypad 9, application keypad"},
+    {Ss3, 0, 'M', std::nullopt, kNone, 13, "xterm, VTE, rxvt: keypad Enter, application keypad"},
+    {Ss3, 0, 'X', std::nullopt, kNone, '=', "xterm: keypad =, application keypad"},
+    {Ss3, 0, 'j', std::nullopt, kNone, '*', "xterm, VTE, rxvt: keypad *, application keypad"},
+    {Ss3, 0, 'k', std::nullopt, kNone, '+', "xterm, VTE, rxvt: keypad +, application keypad"},
+    {Ss3, 0, 'l', std::nullopt, kNone, ',', "xterm, VTE, rxvt: keypad , application keypad"},
+    {Ss3, 0, 'm', std::nullopt, kNone, '-', "xterm, VTE, rxvt: keypad -, application keypad"},
+    {Ss3, 0, 'n', std::nullopt, kNone, '.', "xterm, VTE, rxvt: keypad ., application keypad"},
+    {Ss3, 0, 'o', std::nullopt, kNone, '/', "xterm, VTE, rxvt: keypad /, application keypad"},
+    {Ss3, 0, 'p', std::nullopt, kNone, '0', "xterm, VTE, rxvt: keypad 0, application keypad"},
+    {Ss3, 0, 'q', std::nullopt, kNone, '1', "xterm, VTE, rxvt: keypad 1, application keypad"},
+    {Ss3, 0, 'r', std::nullopt, kNone, '2', "xterm, VTE, rxvt: keypad 2, application keypad"},
+    {Ss3, 0, 's', std::nullopt, kNone, '3', "xterm, VTE, rxvt: keypad 3, application keypad"},
+    {Ss3, 0, 't', std::nullopt, kNone, '4', "xterm, VTE, rxvt: keypad 4, application keypad"},
+    {Ss3, 0, 'u', std::nullopt, kNone, '5', "xterm, VTE, rxvt: keypad 5, application keypad"},
+    {Ss3, 0, 'v', std::nullopt, kNone, '6', "xterm, VTE, rxvt: keypad 6, application keypad"},
+    {Ss3, 0, 'w', std::nullopt, kNone, '7', "xterm, VTE, rxvt: keypad 7, application keypad"},
+    {Ss3, 0, 'x', std::nullopt, kNone, '8', "xterm, VTE, rxvt: keypad 8, application keypad"},
+    {Ss3, 0, 'y', std::nullopt, kNone, '9', "xterm, VTE, rxvt: keypad 9, application keypad"},
 });
 
-void emitSpelling(Introducer introducer, int number, char final, std::vector<KeyText>& keys) {
+keys::Modifiers joined(keys::Modifiers a, keys::Modifiers b) {
+    return {.shift = a.shift || b.shift, .ctrl = a.ctrl || b.ctrl, .alt = a.alt || b.alt};
+}
+
+// The modifiers of xterm's parameter: 1 + Shift 1 + Alt 2 + Ctrl 4 (+ Meta
+// 8, taken as Alt). 0 or 1 is none; anything past 16 is not a modifier.
+keys::Modifiers xtermModifiers(int parameter) {
+    if (parameter < 2 || parameter > 16) return kNone;
+    const int bits = parameter - 1;
+    return {.shift = (bits & 1) != 0, .ctrl = (bits & 4) != 0, .alt = (bits & 10) != 0};
+}
+
+void emitSpelling(Introducer introducer, int number, char final, keys::Modifiers modifiers,
+                  std::vector<KeyText>& keys) {
     for (const KeySpelling& row : kTable) {
         if (row.introducer != introducer || row.number != number || row.final != final) continue;
-        if (row.character != 0)
-            keys.emplace_back(1, row.character);
+        if (row.key)
+            keys.push_back(keys::named(*row.key, joined(row.modifiers, modifiers)));
+        else if (row.character == 13)
+            keys.emplace_back(keys::kEnter);
         else
-            keys.push_back(KeyText{'\0', static_cast<char>(row.scanCode)});
+            keys.push_back(keys::character(static_cast<unsigned char>(row.character)));
         return;
     }
     // Any other sequence is dropped whole.
+}
+
+// Alt with a key, as ESC and the key: a letter gives code 0 and its scan
+// code; Alt with anything else is dropped.
+void emitAlt(unsigned char key, std::vector<KeyText>& keys) {
+    KeyText alt = keys::alt(static_cast<char>(key));
+    if (!alt.empty()) keys.push_back(std::move(alt));
+}
+
+// The whole number of the digits at text[from, to) up to the first non-digit;
+// -1 past 9999.
+int leadingNumber(std::string_view text, std::size_t from, std::size_t to) {
+    int number = 0;
+    for (std::size_t k = from; k < to && text[k] >= '0' && text[k] <= '9'; ++k) {
+        number = number * 10 + (text[k] - '0');
+        if (number > 9999) return -1;
+    }
+    return number;
 }
 
 bool isParameter(unsigned char b) {
@@ -238,11 +251,14 @@ std::size_t KeyDecoder::item(std::size_t pos, std::vector<KeyText>& keys, bool s
             afterCr_ = true;
             keys.emplace_back(1, '\x0D');
             break;
-        case 0x0A:  // Ctrl+J, or the LF of a terminal that sends CR LF
-            if (!wasCr) keys.emplace_back(1, '\x0D');
+        case 0x0A:  // Ctrl+J, a key of its own; or the LF of a terminal that sends CR LF
+            if (!wasCr) keys.emplace_back(1, '\x0A');
             break;
-        default:  // printable ASCII, Tab, Ctrl+letters and Ctrl+\ ] ^ _
-            keys.emplace_back(1, static_cast<char>(b));
+        default:
+            if (b >= 0x20)
+                keys.push_back(keys::character(b));  // printable ASCII
+            else
+                keys.emplace_back(1, static_cast<char>(b));  // Tab, Ctrl+letters, Ctrl+\ ] ^ _
     }
     return 1;
 }
@@ -257,10 +273,12 @@ std::size_t KeyDecoder::utf8(std::size_t pos, std::vector<KeyText>& keys, bool s
     }
     std::size_t at = pos;
     const char32_t c = cp437::decodeUtf8(held_, at);
-    const int code = cp437::fromCodePoint(c);
-    // Characters CP437 lacks are dropped, and so are decoded ASCII (an
-    // overlong form) and malformed ones.
-    if (c != U'\uFFFD' && code >= 0x80) keys.emplace_back(1, static_cast<char>(code));
+    // Characters CP437 lacks are dropped (the key table gives nothing for
+    // them), and so are decoded ASCII (an overlong form) and malformed ones.
+    if (c >= 0x80) {
+        KeyText key = keys::character(c);
+        if (!key.empty()) keys.push_back(std::move(key));
+    }
     return length;
 }
 
@@ -298,7 +316,9 @@ std::size_t KeyDecoder::escape(std::size_t pos, std::vector<KeyText>& keys, bool
             skipping_ = Skipping::String;
             return 2;
         }
-        return settle ? 2 : 0;
+        if (!settle) return 0;
+        emitAlt(second, keys);  // Alt+P, Alt+X
+        return 2;
     }
     if (second == 'O') {
         // SS3, with an optional modifier digit (old xterm, Konsole).
@@ -308,14 +328,23 @@ std::size_t KeyDecoder::escape(std::size_t pos, std::vector<KeyText>& keys, bool
             skipping_ = Skipping::Sequence;
             return i - pos;
         }
-        if (i == size) return incomplete();
+        if (i == size) {
+            // ESC O alone when the burst ends: Alt+O.
+            if (settle && i == pos + 2) emitAlt(second, keys);
+            return incomplete();
+        }
         if (!isFinal(at(i))) return i - pos;  // malformed: dropped up to there
-        emitSpelling(Ss3, 0, static_cast<char>(at(i)), keys);
+        const int modifier = leadingNumber(held_, pos + 2, i);
+        emitSpelling(Ss3, 0, static_cast<char>(at(i)), xtermModifiers(modifier), keys);
         return i + 1 - pos;
     }
     if (second != '[') {
-        // Alt with a key (ESC x, ESC DEL, ESC + a UTF-8 letter): dropped.
-        if (second < 0x80) return 2;
+        // Alt with a key (ESC x, ESC DEL, ESC + a UTF-8 letter): a letter
+        // gives its scan code, anything else is dropped.
+        if (second < 0x80) {
+            emitAlt(second, keys);
+            return 2;
+        }
         const std::size_t length = utf8Length(second);
         if (length == 0) return 2;
         if (pos + 1 + length > size) return incomplete();
@@ -329,7 +358,7 @@ std::size_t KeyDecoder::escape(std::size_t pos, std::vector<KeyText>& keys, bool
         // The Linux console's F1-F5: ESC [ [ A to E.
         if (i + 1 == size) return incomplete();
         if (!isFinal(at(i + 1))) return 3;
-        emitSpelling(Csi, kLinuxF, static_cast<char>(at(i + 1)), keys);
+        emitSpelling(Csi, kLinuxF, static_cast<char>(at(i + 1)), kNone, keys);
         return 4;
     }
     if (at(i) == 'M') {
@@ -354,16 +383,23 @@ std::size_t KeyDecoder::escape(std::size_t pos, std::vector<KeyText>& keys, bool
     const std::size_t length = i + 1 - pos;
     if (privateMarker || i != parametersEnd) return length;  // reports, not keys
 
-    int number = 0;
-    for (std::size_t k = parametersStart; k < parametersEnd && at(k) >= '0' && at(k) <= '9'; ++k) {
-        number = number * 10 + (at(k) - '0');
-        if (number > 9999) return length;
+    // The key's number, then xterm's modifier parameter after the ';'.
+    const int number = leadingNumber(held_, parametersStart, parametersEnd);
+    if (number < 0) return length;
+    keys::Modifiers modifiers = kNone;
+    for (std::size_t k = parametersStart; k < parametersEnd; ++k) {
+        if (at(k) != ';') continue;
+        modifiers = xtermModifiers(leadingNumber(held_, k + 1, parametersEnd));
+        break;
     }
     if (final == '~' || final == '$' || final == '^' || final == '@') {
-        if (number > 0) emitSpelling(Csi, number, '~', keys);
+        // rxvt ends a key with Shift in '$', with Ctrl in '^', with both in '@'.
+        if (final == '$' || final == '@') modifiers.shift = true;
+        if (final == '^' || final == '@') modifiers.ctrl = true;
+        if (number > 0) emitSpelling(Csi, number, '~', modifiers, keys);
     } else if (number <= 1) {
         // A letter final: a leading 1 only carries modifiers (CSI 1;5D).
-        emitSpelling(Csi, 0, static_cast<char>(final), keys);
+        emitSpelling(Csi, 0, static_cast<char>(final), modifiers, keys);
     }
     return length;
 }

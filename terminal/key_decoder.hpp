@@ -1,17 +1,20 @@
 // Terminal input bytes to KeyTexts: printable characters as their CP437
 // codes, control keys as their codes, and the escape sequences of keys
-// without a character as code 0 + IBM PC scan code. Pure: it sees only the
-// bytes and the time between them, never a file descriptor.
+// without a character as code 0 + IBM PC scan code, all through the key
+// table that every platform shares. Pure: it sees only the bytes and the
+// time between them, never a file descriptor.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/platform.hpp"
+#include "platform/key_table.hpp"
 
 namespace orbeline::terminal {
 
@@ -20,14 +23,17 @@ enum class Introducer : std::uint8_t { Csi, Ss3 };
 
 // One spelling of a key, and who sends it. `number` is the first parameter
 // of the sequence (0 when there is none, or for letter finals, where a
-// leading 1 only carries modifiers); the modifiers that may follow are
-// ignored, so Ctrl+Left is the left arrow too.
+// leading 1 only carries modifiers). The modifiers a sequence adds (CSI 1;5D,
+// SS3 5D, rxvt's ^ and $) join the row's own; the key table decides what
+// they change (Ctrl+Left is 0, 115; Shift+Left is the left arrow).
 struct KeySpelling {
     Introducer introducer;
     int number;
     char final;
-    // The key: a scan code when `character` is 0, else that character.
-    std::uint8_t scanCode;
+    // The key: a named key with the modifiers this spelling itself stands
+    // for (rxvt's Ctrl+arrows), or, without a name, the character.
+    std::optional<keys::Named> key;
+    keys::Modifiers modifiers;
     char character;
     std::string_view sentBy;
 };

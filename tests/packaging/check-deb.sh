@@ -4,13 +4,14 @@
 # their owners and modes, and that the dependencies are exactly the packages
 # holding the shared libraries the binary links.
 #
-#   check-deb.sh BUILD_DIR VERSION BINARY [CPACK]
+#   check-deb.sh BUILD_DIR VERSION BINARY [CPACK [SOURCE_DIR]]
 set -euo pipefail
 
 build=${1:?build folder}
 version=${2:?version}
 binary=${3:?the built program}
 cpack=${4:-cpack}
+source=${5:-$(dirname "$0")/../..}
 
 has() { command -v "$1" >/dev/null 2>&1; }
 if ! has dpkg-deb || ! has dpkg; then
@@ -79,7 +80,7 @@ fi
 # --- Files, owners and modes.
 dpkg-deb --contents "$deb" >"$scratch/contents"
 files=$(awk '$1 !~ /^d/ {print $6}' "$scratch/contents" | LC_ALL=C sort | tr '\n' ' ')
-wanted="./usr/bin/orbeline ./usr/share/applications/orbeline.desktop ./usr/share/doc/orbeline/copyright ./usr/share/doc/orbeline/terminus-OFL.txt ./usr/share/icons/hicolor/scalable/apps/orbeline.svg ./usr/share/man/man6/orbeline.6.gz "
+wanted="./usr/bin/orbeline ./usr/share/applications/orbeline.desktop ./usr/share/doc/orbeline/copyright ./usr/share/icons/hicolor/scalable/apps/orbeline.svg ./usr/share/man/man6/orbeline.6.gz "
 if [ "$files" = "$wanted" ]; then
   pass "package files: $files"
 else
@@ -99,8 +100,7 @@ fi
 mode() { awk -v p="$1" '$6 == p {print $1}' "$scratch/contents"; }
 [ "$(mode ./usr/bin/orbeline)" = -rwxr-xr-x ] || fail "usr/bin/orbeline mode $(mode ./usr/bin/orbeline)"
 for f in ./usr/share/applications/orbeline.desktop ./usr/share/icons/hicolor/scalable/apps/orbeline.svg \
-  ./usr/share/man/man6/orbeline.6.gz ./usr/share/doc/orbeline/copyright \
-  ./usr/share/doc/orbeline/terminus-OFL.txt; do
+  ./usr/share/man/man6/orbeline.6.gz ./usr/share/doc/orbeline/copyright; do
   [ "$(mode "$f")" = -rw-r--r-- ] || fail "$f mode $(mode "$f")"
 done
 if awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {bad=1} END {exit bad}' "$scratch/contents"; then
@@ -118,6 +118,13 @@ else
 fi
 [ "$(head -c 4 "$scratch/x/usr/bin/orbeline" | od -An -c | tr -d ' ')" = '177ELF' ] ||
   fail "usr/bin/orbeline is not an ELF binary"
+if "$(dirname "$0")/check-copyright.sh" "$scratch/x/usr/share/doc/orbeline/copyright" \
+  "$source/LICENSE" "$source/packaging/OFL-1.1.txt" >"$scratch/copyright.log" 2>&1; then
+  pass "the package's copyright file is DEP-5"
+else
+  cat "$scratch/copyright.log" >&2
+  fail "the package's copyright file"
+fi
 
 # --- Depends: exactly the packages that hold the libraries the binary links.
 owner() {  # the installed package holding a library file, under /lib or /usr/lib

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs a build into a staging folder with `cmake --install` and checks
 # what lands there: the program, the French manual page orbeline(6), the
-# desktop entry and its icon, and nothing else.
+# desktop entry and its icon, the machine-readable copyright file, and
+# nothing else.
 #
-#   check-install.sh BUILD_DIR VERSION [CMAKE]
+#   check-install.sh BUILD_DIR VERSION [CMAKE [SOURCE_DIR]]
 set -euo pipefail
 
 build=${1:?build folder}
 version=${2:?version}
 cmake=${3:-cmake}
+source=${4:-$(dirname "$0")/../..}
 
 stage=$(mktemp -d "${TMPDIR:-/tmp}/orbeline-install.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
@@ -32,7 +34,6 @@ expected=(
   share/icons/hicolor/scalable/apps/orbeline.svg
   share/man/man6/orbeline.6.gz
   share/doc/orbeline/copyright
-  share/doc/orbeline/terminus-OFL.txt
 )
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
@@ -178,6 +179,14 @@ if [ -f "$svg" ] && has xmllint; then
   else
     fail "icon is not well-formed: $(cat "$stage/xml.err")"
   fi
+fi
+
+# --- The copyright file, in Debian's machine-readable form.
+if "$(dirname "$0")/check-copyright.sh" "$root/share/doc/orbeline/copyright" "$source/LICENSE" \
+  "$source/packaging/OFL-1.1.txt"; then
+  pass "share/doc/orbeline/copyright is DEP-5 with the MIT and OFL-1.1 texts"
+else
+  fail "share/doc/orbeline/copyright"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -20,10 +20,11 @@ KeyText ch(int code) {
 }
 
 std::string show(const KeyText& key) {
-    if (key.empty()) return "[]";
-    if (key.size() == 2 && key[0] == '\0')
-        return "[0," + std::to_string(static_cast<unsigned char>(key[1])) + "]";
-    return "[" + std::to_string(static_cast<unsigned char>(key[0])) + "]";
+    std::string out = "[";
+    if (key.size() == 2 && key[0] == '\0') out += "0,";
+    if (!key.empty()) out += std::to_string(static_cast<unsigned char>(key.back()));
+    out += ']';
+    return out;
 }
 
 struct NamedCase {

@@ -24,15 +24,27 @@ bool rowBlank(const TextScreen& screen, int row) {
     return true;
 }
 
+// Built by appending: g++ 12 at -O2 takes a literal put in front of a
+// temporary string ("x" + std::to_string(n)) for an overlapping copy and
+// warns (-Wrestrict, a false alarm).
 std::string dumpScreen(const TextScreen& screen) {
     std::string out;
     for (int r = 1; r <= TextScreen::kRows; ++r) {
-        out += (r < 10 ? " " : "") + std::to_string(r) + "|" + rowText(screen, r) + "|\n";
+        if (r < 10) out += ' ';
+        out += std::to_string(r);
+        out += '|';
+        out += rowText(screen, r);
+        out += "|\n";
     }
-    out += "cursor " + std::to_string(screen.cursorRow()) + "," +
-           std::to_string(screen.cursorColumn()) + (screen.cursorVisible() ? " shown" : " hidden") +
-           (screen.wrapPending() ? " wrapPending" : "") + ", width " +
-           std::to_string(screen.width()) + "\n";
+    out += "cursor ";
+    out += std::to_string(screen.cursorRow());
+    out += ',';
+    out += std::to_string(screen.cursorColumn());
+    out += screen.cursorVisible() ? " shown" : " hidden";
+    if (screen.wrapPending()) out += " wrapPending";
+    out += ", width ";
+    out += std::to_string(screen.width());
+    out += '\n';
     return out;
 }
 

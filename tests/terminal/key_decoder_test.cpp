@@ -66,9 +66,13 @@ const Case kCases[] = {
     // Characters.
     {"printable ASCII", {{"aZ9 ~!"}}, {ch('a'), ch('Z'), ch('9'), ch(' '), ch('~'), ch('!')}},
     {"Enter as CR", {{"\r"}}, {ch(13)}},
-    {"Enter as LF", {{"\n"}}, {ch(13)}},
+    {"Ctrl+J alone is 10, not Enter", {{"\n"}}, {ch(10)}},
+    {"Ctrl+J twice", {{"\n\n"}}, {ch(10), ch(10)}},
     {"CR LF is one Enter", {{"\r\n"}}, {ch(13)}},
-    {"CR, later LF: two Enters", {{"\r"}, {"\n", kLong}}, {ch(13), ch(13)}},
+    {"CR LF split across reads is one Enter", {{"\r"}, {"\n", 1ms}}, {ch(13)}},
+    {"CR LF, then Ctrl+J", {{"\r\n\n"}}, {ch(13), ch(10)}},
+    {"CR, later LF: Enter, then Ctrl+J", {{"\r"}, {"\n", kLong}}, {ch(13), ch(10)}},
+    {"Ctrl+J, then CR: Ctrl+J, then Enter", {{"\n\r"}}, {ch(10), ch(13)}},
     {"two CRs: two Enters", {{"\r\r"}}, {ch(13), ch(13)}},
     {"Backspace as DEL", {{"\x7f"}}, {ch(8)}},
     {"Backspace as BS", {{"\x08"}}, {ch(8)}},
@@ -83,6 +87,12 @@ const Case kCases[] = {
     {"ë ï ü ÿ ä ö", {{"ëïüÿäö"}}, {ch(137), ch(139), ch(129), ch(152), ch(132), ch(148)}},
     {"capitals É Ç Ä", {{"ÉÇÄ"}}, {ch(144), ch(128), ch(142)}},
     {"signs £ ½ ° ß", {{"£½°ß"}}, {ch(156), ch(171), ch(248), ch(225)}},
+    {"§ and ¶ as CP437 has them", {{"§¶"}}, {ch(21), ch(20)}},
+    {"other glyphs of control codes are dropped: ☺ ← ♪", {{"a☺←♪b"}}, {ch('a'), ch('b')}},
+    {"a C1 control as UTF-8 is dropped",
+     {{"a\xC2\x85"
+       "b"}},
+     {ch('a'), ch('b')}},
     {"letters CP437 lacks are dropped: œ Œ È À €", {{"aœŒÈÀ€b"}}, {ch('a'), ch('b')}},
     {"an emoji is dropped",
      {{"a\xF0\x9F\x98\x80"
@@ -122,27 +132,49 @@ const Case kCases[] = {
     // Keys without a character.
     {"arrows, CSI", {{"\x1b[A\x1b[B\x1b[C\x1b[D"}}, {scan(72), scan(80), scan(77), scan(75)}},
     {"arrows, SS3", {{"\x1bOA\x1bOB\x1bOC\x1bOD"}}, {scan(72), scan(80), scan(77), scan(75)}},
-    {"arrows with modifiers, xterm",
-     {{"\x1b[1;5D\x1b[1;2A\x1b[1;3C\x1b[1;8B"}},
-     {scan(75), scan(72), scan(77), scan(80)}},
-    {"arrows with a modifier digit, old xterm", {{"\x1bO5D\x1bO2A"}}, {scan(75), scan(72)}},
-    {"arrows with Shift and Ctrl, rxvt",
-     {{"\x1b[a\x1b[d\x1bOb\x1bOc"}},
-     {scan(72), scan(75), scan(80), scan(77)}},
+    {"Ctrl+Left and Ctrl+Right, xterm", {{"\x1b[1;5D\x1b[1;5C"}}, {scan(115), scan(116)}},
+    {"Ctrl+Left and Ctrl+Right, rxvt", {{"\x1bOd\x1bOc"}}, {scan(115), scan(116)}},
+    {"Ctrl+Left and Ctrl+Right, old xterm and Konsole",
+     {{"\x1bO5D\x1bO5C"}},
+     {scan(115), scan(116)}},
+    {"Ctrl+Left with Shift or Alt too, xterm",
+     {{"\x1b[1;6D\x1b[1;7D\x1b[1;8C"}},
+     {scan(115), scan(115), scan(116)}},
+    {"Shift+arrows are the arrows, xterm",
+     {{"\x1b[1;2D\x1b[1;2C\x1b[1;2A\x1b[1;2B"}},
+     {scan(75), scan(77), scan(72), scan(80)}},
+    {"Shift+arrows are the arrows, rxvt",
+     {{"\x1b[a\x1b[b\x1b[c\x1b[d"}},
+     {scan(72), scan(80), scan(77), scan(75)}},
+    {"Shift+Left with a modifier digit, old xterm", {{"\x1bO2D"}}, {scan(75)}},
+    {"Alt+arrows are the arrows, xterm", {{"\x1b[1;3D\x1b[1;3C"}}, {scan(75), scan(77)}},
+    {"Ctrl+Up and Ctrl+Down are the arrows",
+     {{"\x1b[1;5A\x1b[1;5B\x1bOa\x1bOb"}},
+     {scan(72), scan(80), scan(72), scan(80)}},
+    {"a modifier past xterm's range is no modifier",
+     {{"\x1b[1;99D\x1b[1;0C"}},
+     {scan(75), scan(77)}},
     {"Alt+arrow, rxvt", {{"\x1b\x1b[D\x1b\x1bOA"}}, {scan(75), scan(72)}},
     {"Home and End, xterm",
-     {{"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1;5H"}},
+     {{"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1;2H"}},
      {scan(71), scan(79), scan(71), scan(79), scan(71)}},
     {"Home and End, Linux console and tmux", {{"\x1b[1~\x1b[4~"}}, {scan(71), scan(79)}},
     {"Home and End, rxvt",
-     {{"\x1b[7~\x1b[8~\x1b[7^\x1b[8$"}},
+     {{"\x1b[7~\x1b[8~\x1b[7$\x1b[8$"}},
      {scan(71), scan(79), scan(71), scan(79)}},
+    {"Ctrl+Home, End, PgUp, PgDn, xterm",
+     {{"\x1b[1;5H\x1b[1;5F\x1b[5;5~\x1b[6;5~"}},
+     {scan(119), scan(117), scan(132), scan(118)}},
+    {"Ctrl+Home, End, PgUp, PgDn, rxvt",
+     {{"\x1b[7^\x1b[8^\x1b[5^\x1b[6@"}},
+     {scan(119), scan(117), scan(132), scan(118)}},
+    {"Ctrl+Home, End, Linux console and tmux", {{"\x1b[1;5~\x1b[4;5~"}}, {scan(119), scan(117)}},
     {"Ins Del PgUp PgDn",
      {{"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}},
      {scan(82), scan(83), scan(73), scan(81)}},
     {"with modifiers, xterm and rxvt",
-     {{"\x1b[3;2~\x1b[5;5~\x1b[6$\x1b[2@"}},
-     {scan(83), scan(73), scan(81), scan(82)}},
+     {{"\x1b[3;2~\x1b[5;3~\x1b[6$\x1b[2@\x1b[3;5~"}},
+     {scan(83), scan(73), scan(81), scan(82), scan(83)}},
     {"F1-F4, SS3", {{"\x1bOP\x1bOQ\x1bOR\x1bOS"}}, {scan(59), scan(60), scan(61), scan(62)}},
     {"F1-F4 with modifiers, xterm",
      {{"\x1b[1;2P\x1b[1;5Q\x1b[1;3R\x1b[1;6S"}},
@@ -166,7 +198,7 @@ const Case kCases[] = {
      {{"a\x1b[Db\x1bOPc"}},
      {ch('a'), scan(75), ch('b'), scan(59), ch('c')}},
     // Sequences split across reads, within the timeout.
-    {"CSI split byte by byte", {{kEsc}, {"["}, {"1"}, {";"}, {"5"}, {"D"}}, {scan(75)}},
+    {"Ctrl+Left split byte by byte", {{kEsc}, {"["}, {"1"}, {";"}, {"5"}, {"D"}}, {scan(115)}},
     {"SS3 split", {{kEsc}, {"O", 5ms}, {"P", 5ms}}, {scan(59)}},
     {"Linux F-key split", {{"\x1b["}, {"["}, {"E"}}, {scan(63)}},
     {"sequence split after ESC [", {{"x\x1b["}, {"6~y"}}, {ch('x'), scan(81), ch('y')}},
@@ -187,19 +219,32 @@ const Case kCases[] = {
     {"DCS reply ended by ST", {{"\x1bP1$r0m\x1b\\q"}}, {ch('q')}},
     {"OSC split across reads", {{"\x1b]11;rgb:00"}, {"00/0000\x1b"}, {"\\q"}}, {ch('q')}},
     {"kitty and modifyOtherKeys forms", {{"\x1b[97;5u\x1b[27;5;13~q"}}, {ch('q')}},
-    {"Alt+letter", {{"\x1bxq"}}, {ch('q')}},
+    {"Alt+letter", {{"\x1bxq"}}, {scan(45), ch('q')}},
+    {"Alt+A is 0, 30; Alt+Shift+A too", {{kEsc + "a" + kEsc + "A"}}, {scan(30), scan(30)}},
+    {"Alt+Q, Alt+P, Alt+Z, Alt+M: the ends of the rows",
+     {{"\x1bq\x1bp\x1bz\x1bm"}},
+     {scan(16), scan(25), scan(44), scan(50)}},
+    {"Alt+letters split after Esc",
+     {{kEsc}, {"k", 5ms}, {"\x1b", 5ms}, {"L", 5ms}},
+     {scan(37), scan(38)}},
+    {"Alt+Shift+O alone at the end of the burst", {{"\x1bO"}}, {scan(24)}},
+    {"Alt+Shift+P and Alt+Shift+X alone at the end of the burst",
+     {{"\x1bP"}, {"\x1bX", kLong}},
+     {scan(25), scan(45)}},
+    {"Alt+digit is dropped", {{kEsc + "1q"}}, {ch('q')}},
     {"Alt+Backspace, Alt+Enter", {{"\x1b\x7f\x1b\rq"}}, {ch('q')}},
     {"Alt+é",
      {{"\x1bé"
        "q"}},
      {ch('q')}},
-    {"Alt+P, unterminated, then a key later", {{"\x1bP"}, {"q", kLong}}, {ch('q')}},
+    {"Alt+P, unterminated, then a key later", {{"\x1bP"}, {"q", kLong}}, {scan(25), ch('q')}},
     {"ESC # is Alt+#, the key after it is kept", {{"\x1b#8q"}}, {ch('8'), ch('q')}},
     {"a CSI cut by a control character", {{"\x1b[1;\x03"}}, {ch(3)}},
     {"a CSI cut by Esc", {{"\x1b[1\x1b[A"}}, {scan(72)}},
     {"a CSI with a UTF-8 byte inside", {{"\x1b[1é"}}, {ch(130)}},
     {"a cut-off CSI at the end of the burst", {{"\x1b[12"}, {"3", kLong}}, {ch('3')}},
-    {"a cut-off SS3 at the end of the burst", {{"\x1bO"}, {"P", kLong}}, {ch('P')}},
+    {"ESC O at the end of the burst is Alt+O", {{"\x1bO"}, {"P", kLong}}, {scan(24), ch('P')}},
+    {"a cut-off SS3 at the end of the burst", {{"\x1bO5"}, {"P", kLong}}, {ch('P')}},
     {"a cut-off Linux F-key", {{"\x1b[["}, {"A", kLong}}, {ch('A')}},
     {"a huge parameter", {{"\x1b[" + std::string(300, '1') + "~q"}}, {ch('q')}},
     {"a long garbage CSI without end",
@@ -239,9 +284,38 @@ TEST(KeyDecoder, EveryRowOfTheNormalisationTableDecodesToItsKey) {
         else if (row.number > 0)
             bytes += std::to_string(row.number);
         bytes += row.final;
-        const KeyText want = row.character != 0 ? ch(row.character) : scan(row.scanCode);
+        const KeyText want = row.key ? keys::named(*row.key, row.modifiers) : ch(row.character);
         EXPECT_EQ(decode({{bytes}}), Keys{want}) << row.sentBy;
         EXPECT_FALSE(row.sentBy.empty());
+    }
+}
+
+TEST(KeyDecoder, EveryNamedRowWithXtermModifiersGivesTheKeyTablesKey) {
+    // xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4.
+    const struct {
+        int parameter;
+        keys::Modifiers modifiers;
+    } kModifiers[] = {{2, {.shift = true}},
+                      {3, {.alt = true}},
+                      {5, {.ctrl = true}},
+                      {6, {.shift = true, .ctrl = true}},
+                      {8, {.shift = true, .ctrl = true, .alt = true}}};
+    for (const KeySpelling& row : keySpellings()) {
+        if (!row.key || row.number == '[') continue;  // the Linux console sends no modifiers
+        for (const auto& m : kModifiers) {
+            const std::string parameter = std::to_string(m.parameter);
+            std::string bytes;
+            if (row.introducer == Introducer::Ss3)
+                bytes = "\x1bO" + parameter + row.final;
+            else
+                bytes = "\x1b[" + std::to_string(row.number > 0 ? row.number : 1) + ";" +
+                        parameter + row.final;
+            const keys::Modifiers both{.shift = row.modifiers.shift || m.modifiers.shift,
+                                       .ctrl = row.modifiers.ctrl || m.modifiers.ctrl,
+                                       .alt = row.modifiers.alt || m.modifiers.alt};
+            EXPECT_EQ(decode({{bytes}}), Keys{keys::named(*row.key, both)})
+                << row.sentBy << " with modifier " << m.parameter;
+        }
     }
 }
 

@@ -16,6 +16,9 @@ using namespace flowtest;
 
 const KeyText kLeftArrow = std::string("\0K", 2);
 const KeyText kUpArrow = std::string("\0H", 2);
+const KeyText kCtrlLeft = std::string("\0\x73", 2);   // 0, 115
+const KeyText kCtrlRight = std::string("\0\x74", 2);  // 0, 116
+const KeyText kAltA = std::string("\0\x1e", 2);       // 0, 30
 
 class FieldEditorTest : public FlowTest {
 protected:
@@ -56,6 +59,11 @@ TEST_F(FieldEditorTest, EditingCases) {
          "Z",
          "Z"},
         {"control-H is backspace", {"x", "y", std::string(1, '\x08')}, "X", "X"},
+        {"control-J (10) is ignored, not Enter", {"1", std::string(1, '\x0a'), "2"}, "12", "12"},
+        {"Ctrl+Left, Ctrl+Right and Alt+A ignored",
+         {"7", kCtrlLeft, kCtrlRight, kAltA, "8"},
+         "78",
+         "78"},
         {"backspace empties, then more typing", {"a", "\b", "\b", "b"}, "B", "B"},
     };
     for (const EditCase& c : cases) {

@@ -18,6 +18,7 @@ using testing::dumpScreen;
 
 const KeyText kLeft = std::string("\0K", 2);
 const KeyText kRight = std::string("\0M", 2);
+const KeyText kCtrlLeft = std::string("\0\x73", 2);  // 0, 115: not the left arrow
 
 class KeyboardTest : public ::testing::Test {
 protected:
@@ -107,6 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"backspace", keysOf("CPX\b"), "CP"},
                       LineCase{"left arrow erases", {"C", "P", "X", kLeft}, "CP"},
                       LineCase{"right arrow adds code 0", {"C", kRight}, std::string("C\0", 2)},
+                      LineCase{"Ctrl+Left adds code 0, it does not erase",
+                               {"C", "P", kCtrlLeft},
+                               std::string("CP\0", 3)},
+                      LineCase{"Ctrl+J (10) is stored, not Enter", keysOf("A\nB"), "A\nB"},
                       LineCase{"escape clears",
                                keysOf("ABC\x1b"
                                       "D"),
@@ -180,6 +185,18 @@ TEST_F(KeyboardTest, ReadLineControlCharactersTakeTheirEffect) {
     platform.type("A\a\r");
     EXPECT_EQ(keyboard.readLine(), "A\a");
     EXPECT_EQ(platform.beeps(), 1);
+}
+
+// Ctrl+J is a character like any other: stored, and echoed, so that as the
+// line-feed control it takes the echo to the start of the next row.
+TEST_F(KeyboardTest, ReadLineStoresCtrlJAndItsEchoStartsANewRow) {
+    screen.moveCursor(5, 10);
+    platform.type("AB\nCD\r");
+    EXPECT_EQ(keyboard.readLine(), "AB\nCD");
+    EXPECT_EQ(cellsText(screen, 5, 10, 14), "? AB ") << dumpScreen(screen);
+    EXPECT_EQ(cellsText(screen, 6, 1, 3), "CD ") << dumpScreen(screen);
+    EXPECT_EQ(screen.cursorRow(), 7) << "Enter's line end after the typed line feed";
+    EXPECT_EQ(screen.cursorColumn(), 1);
 }
 
 TEST_F(KeyboardTest, DiscardTypedAheadEmptiesTheQueue) {

@@ -41,7 +41,7 @@ protected:
 SearchList fortyWords() {
     SearchList list(40);
     for (int k = 1; k <= 40; ++k)
-        list.slot(k) = "w" + std::string(1, static_cast<char>('a' + k % 26));
+        list.slot(k) = std::string{'w', static_cast<char>('a' + k % 26)};
     return list;
 }
 

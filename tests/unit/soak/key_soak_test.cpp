@@ -151,9 +151,11 @@ public:
 struct SoakDone {};
 
 // Scan codes of keys without a character (IBM PC numbering): arrows, Home,
-// End, PgUp, PgDn, Ins, Del, F1-F12, Ctrl+@.
-constexpr std::array<unsigned char, 21> kScanCodes = {72, 80, 75, 77, 71, 79, 73, 81, 82, 83, 59,
-                                                      60, 61, 62, 63, 64, 65, 66, 67, 68, 3};
+// End, PgUp, PgDn, Ins, Del, F1-F12, Ctrl+@, Shift+Tab; Ctrl with Left,
+// Right, Home, End, PgUp, PgDn; Alt with A, Q, P, Z, M.
+constexpr auto kScanCodes = std::to_array<unsigned char>(
+    {72, 80, 75,  77,  71, 79, 73,  81,  82,  83,  59,  60,  61, 62, 63, 64, 65, 66,
+     67, 68, 133, 134, 3,  15, 115, 116, 119, 117, 132, 118, 30, 16, 25, 44, 50});
 // Accented letters of a French keyboard, by their CP437 codes: é è à ç ù â ê
 // î ô û.
 constexpr std::array<unsigned char, 10> kAccents = {130, 138, 133, 135, 151,
@@ -254,7 +256,8 @@ private:
             case Kind::List: {
                 const std::optional<int> number = cueNumber(s);
                 const int answer = number && chance(70) ? *number : between(0, 45);
-                putText(p, " " + std::to_string(answer) + "\r");
+                putText(p, " ");
+                putText(p, std::to_string(answer) + "\r");
                 break;
             }
             case Kind::Answer:
