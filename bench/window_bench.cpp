@@ -72,8 +72,8 @@ void frameCosts(Console& console, window::WindowPlatform& platform, int repeats)
     std::printf(
         "One frame drawn at 1280x800 (the large font): the pixel screen's update, the upload "
         "of the changed rows into the streaming texture, and the copy to the window with its "
-        "present (SDL's %s renderer here, on Xvfb).\n\n",
-        std::getenv("SDL_RENDER_DRIVER") ? std::getenv("SDL_RENDER_DRIVER") : "default");
+        "present (SDL's %s renderer, on Xvfb: the GPU is the processor).\n\n",
+        platform.rendererName().c_str());
     std::printf("| frame | runs | pixels (median) | texture upload (median) | to the window (median) | all (p99) |\n");
     std::printf("|---|---:|---:|---:|---:|---:|\n");
     const auto report = [&](const char* what, auto&& change) {

@@ -324,6 +324,12 @@ WindowPlatform::DrawCost WindowPlatform::drawNow(const TextScreen& screen) {
     return draw(screen, cursorOn(Clock::now()));
 }
 
+std::string WindowPlatform::rendererName() const {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) != 0 || info.name == nullptr) return "?";
+    return info.name;
+}
+
 void WindowPlatform::present(const TextScreen& screen) {
     screen_ = &screen;
     const auto now = Clock::now();

@@ -66,6 +66,8 @@ public:
         Clock::duration pixels{}, upload{}, show{};
     };
     DrawCost drawNow(const TextScreen& screen);
+    // SDL's name of the renderer in use ("opengl", "software"...).
+    std::string rendererName() const;
 
 private:
     // The one place that sleeps: until `deadline`, or with `untilKey` until
