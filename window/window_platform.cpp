@@ -1,6 +1,10 @@
 #include "window/window_platform.hpp"
 
 #include <SDL_syswm.h>
+#ifdef ORBELINE_WINDOW_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -68,6 +72,24 @@ void writeAll(int fd, const std::string& text) {
     }
 }
 
+#ifdef ORBELINE_WINDOW_X11
+// Whether a window manager runs that can make a window full screen (it
+// names itself on the root window, as EWMH asks).
+bool managedScreen(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == 0) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                          XA_WINDOW, &type, &format, &items, &after, &data);
+    if (data != nullptr) XFree(data);
+    return status == Success && items == 1;
+}
+#endif
+
 }  // namespace
 
 WindowOptions windowOptionsFromEnvironment() {
@@ -94,8 +116,7 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     int width = options_.width;
     int height = options_.height;
     if (width <= 0 || height <= 0) chooseSize(width, height);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow("ORBELINE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, flags);
     if (window_ != nullptr) {
@@ -114,8 +135,13 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     // The X connection, to sleep on it to the nanosecond with one wake-up.
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11)
+    if (SDL_GetWindowWMInfo(window_, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         xConnection_ = ConnectionNumber(info.info.x11.display);
+#ifdef ORBELINE_WINDOW_X11
+        managed_ = managedScreen(info.info.x11.display);
+#endif
+    }
+    if (options_.fullScreen) toggleFullScreen();
     // Without a sound device the bell is silent.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audioTried_ = true;
     if (!options_.tracePath.empty())
@@ -134,10 +160,28 @@ WindowPlatform::~WindowPlatform() {
 }
 
 void WindowPlatform::toggleFullScreen() {
-    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                      SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     dirty_ = true;
+    if (managed_) {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+                          SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        return;
+    }
+    // No window manager to ask (a bare X session): the window itself covers
+    // the screen, and goes back to where it was.
+    if (!bareFullScreen_) {
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0)
+            return;
+        SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+        SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    } else {
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+    bareFullScreen_ = !bareFullScreen_;
 }
 
 void WindowPlatform::handle(const SDL_Event& event) {

@@ -113,6 +113,11 @@ private:
     std::vector<std::int16_t> tone_;
 
     int xConnection_ = -1;
+    // A window manager makes the window full screen; without one, the
+    // window covers the screen itself.
+    bool managed_ = true;
+    bool bareFullScreen_ = false;
+    SDL_Rect windowed_{};
     int trace_ = -1;
     std::uint64_t frames_ = 0;
 };

@@ -181,7 +181,7 @@ TEST_F(WindowRun, ClosingTheWindowMidListEndsAtOnceWithStatusZero) {
     EXPECT_EQ(session_->errorOutput(), "");
 }
 
-TEST_F(WindowRun, CtrlCIsAKeyAndAltEnterReachesTheCoreAsNoKey) {
+TEST_F(WindowRun, AltEnterTogglesFullScreenAsNoKeyAndCtrlCIsAKey) {
     start({"--fenetre"});
     pupil_->await(ScreenKind::Title);
     pupil_->type(" ");
@@ -196,6 +196,15 @@ TEST_F(WindowRun, CtrlCIsAKeyAndAltEnterReachesTheCoreAsNoKey) {
     // Alt+Enter would end the name if it reached the core as Enter; Ctrl+C
     // is the key 3, which the name field ignores.
     session_->press(XK_Return, true);
+    // Full screen: here, with no window manager, the window covers the
+    // screen itself; the next Alt+Enter gives it its size back.
+    ASSERT_TRUE(session_->pumpUntil(
+        [&] { return session_->windowSize() == std::make_pair(1600, 1000); }, 10s));
+    ASSERT_TRUE(session_->pumpUntil([&] { return session_->frames().back().x == 160; }, 10s));
+    expectShownExactly("full screen");
+    session_->press(XK_Return, true);
+    ASSERT_TRUE(session_->pumpUntil(
+        [&] { return session_->windowSize() == std::make_pair(1280, 800); }, 10s));
     session_->press(XK_c, false, true);
     pupil_->type("e");
     ASSERT_TRUE(session_->pumpUntil([&] { return rowTrimmed(session_->screen(), 2) == "TON NOM: ZOE"; }))
