@@ -112,7 +112,21 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Closing the window is the user's doing, never a signal's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowUnavailable(SDL_GetError());
+    // A desktop's display or none: never a window nobody sees (SDL's
+    // off-screen and dummy drivers) nor the console's frame buffer. The
+    // environment's SDL_VIDEODRIVER still wins.
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool haveX = x != nullptr && *x != '\0';
+    const bool haveWayland = wayland != nullptr && *wayland != '\0';
+    std::string drivers = haveX ? "x11" : "";
+    if (haveWayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (haveX && !haveWayland && std::getenv("SDL_VIDEODRIVER") == nullptr)
+            throw WindowUnavailable(std::string("l'affichage ") + x + " ne répond pas");
+        throw WindowUnavailable(SDL_GetError());
+    }
     int width = options_.width;
     int height = options_.height;
     if (width <= 0 || height <= 0) chooseSize(width, height);

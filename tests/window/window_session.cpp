@@ -186,7 +186,16 @@ WindowSession::WindowSession(const std::string& program, WindowOptions options)
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    findWindow(60s);
+    try {
+        findWindow(60s);
+    } catch (...) {
+        // No destructor runs for a half-made session: the program goes here.
+        if (!ending_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        throw;
+    }
 }
 
 WindowSession::~WindowSession() {
