@@ -1,7 +1,11 @@
 // orbeline: the options, the terminal or window platform, the program, and the one
 // place where a run error or an exception becomes a report and an orderly end.
+#include <iconv.h>
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +108,72 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     return Arguments{action.value_or(Action::Run), front.value_or(Front::Chosen)};
 }
 
+// The locale that decides the terminal's character set: the first of
+// LC_ALL, LC_CTYPE and LANG that is set.
+std::string_view ctypeLocale() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return value;
+    }
+    return "";
+}
+
+// "UTF-8", "utf8", "Utf_8" alike.
+bool isUtf8(std::string_view codeset) {
+    std::string plain;
+    for (char c : codeset)
+        if (c != '-' && c != '_') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return plain == "utf8";
+}
+
+// The locale's codeset: the part after the dot ("fr_FR.ISO-8859-1@euro"),
+// else what the C library says of the locale when it has it ("fr_FR" is
+// Latin-1 there); empty when nothing tells, or for C and POSIX, which often
+// run in a UTF-8 terminal.
+std::string localeCodeset(std::string_view locale) {
+    if (locale.empty() || locale == "C" || locale == "POSIX") return {};
+    const std::size_t dot = locale.find('.');
+    if (dot != std::string_view::npos) {
+        const std::string_view rest = locale.substr(dot + 1);
+        return std::string(rest.substr(0, rest.find('@')));
+    }
+    std::string codeset;
+    if (std::setlocale(LC_CTYPE, "") != nullptr) codeset = ::nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, "C");  // the program itself runs in C
+    return codeset;
+}
+
+// A line in the terminal's own codeset where the C library can convert to
+// it; otherwise as it is.
+std::string inCodeset(const std::string& utf8, const std::string& codeset) {
+    const iconv_t convert = ::iconv_open((codeset + "//TRANSLIT").c_str(), "UTF-8");
+    if (convert == reinterpret_cast<iconv_t>(-1)) return utf8;
+    std::string out(utf8.size() * 4, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* to = out.data();
+    std::size_t outLeft = out.size();
+    const std::size_t done = ::iconv(convert, &in, &inLeft, &to, &outLeft);
+    ::iconv_close(convert);
+    if (done == static_cast<std::size_t>(-1)) return utf8;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+// The screens are drawn in UTF-8: in a terminal that expects another
+// character set, bytes of the frames would act as control codes.
+bool codesetUsable() {
+    const std::string_view locale = ctypeLocale();
+    const std::string codeset = localeCodeset(locale);
+    if (codeset.empty() || isUtf8(codeset)) return true;
+    const std::string line = "orbeline : ce terminal attend le codage " + codeset + " (" +
+                             std::string(locale) +
+                             ") ; orbeline écrit en UTF-8 : lancez-le dans un terminal UTF-8 "
+                             "(par exemple LANG=fr_FR.UTF-8).\n";
+    writeOut(2, inCodeset(line, codeset));
+    return false;
+}
+
 // The program needs a terminal that draws a full screen and sends keys.
 bool terminalUsable() {
     if (!::isatty(0) || !::isatty(1)) {
@@ -117,7 +187,7 @@ bool terminalUsable() {
                  "type xterm.");
         return false;
     }
-    return true;
+    return codesetUsable();
 }
 
 int runInTerminal() {

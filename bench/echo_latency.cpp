@@ -1,7 +1,7 @@
 // Key-to-echo latency of the real program through a pty: at the name field
 // of the sign-in, the time from writing a letter to the terminal until the
 // frame with its echo comes back. Prints Markdown.
-//   orbeline_bench_echo [keys]    (default 300 letters)
+//   orbeline_bench_echo [keys [path/to/orbeline]]    (default 300 letters)
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +24,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+const char* gProgram = ORBELINE_BINARY;
+
 class Program {
 public:
     explicit Program(orbeline::bench::PtyPair& pty) : pty_(pty) {
@@ -37,7 +39,11 @@ public:
             ::dup2(null, 2);
             ::setenv("TERM", "xterm-256color", 1);
             ::unsetenv("COLORTERM");
-            ::execl(ORBELINE_BINARY, ORBELINE_BINARY, static_cast<char*>(nullptr));
+            // The variables of the terminal around us would change what is drawn.
+            for (const char* name : {"VTE_VERSION", "TMUX", "STY", "KITTY_WINDOW_ID",
+                                     "ALACRITTY_WINDOW_ID"})
+                ::unsetenv(name);
+            ::execl(gProgram, gProgram, static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::fcntl(pty.master(), F_SETFL, O_NONBLOCK);
@@ -77,6 +83,7 @@ private:
 int main(int argc, char** argv) {
     using namespace std::chrono_literals;
     const int keys = argc > 1 ? std::atoi(argv[1]) : 300;
+    if (argc > 2) gProgram = argv[2];
     orbeline::bench::PtyPair pty(25, 80);
     Program program(pty);
     // Title, splash, teacher's limit, introduction, then the name field.
@@ -116,7 +123,7 @@ int main(int argc, char** argv) {
     const orbeline::bench::Summary s = orbeline::bench::summarise(latencies);
     std::printf("\n## Key-to-echo latency\n\n");
     std::printf(
-        "The real program at the sign-in's name field (a loop of keyboard polls), "
+        "The real program at the sign-in's name field (asleep until a key comes), "
         "through a pty: from writing a letter to reading the frame with its echo.\n\n");
     std::printf("| keys | median | 99th percentile | worst |\n|---:|---:|---:|---:|\n");
     std::printf("| %d | %.3f ms | %.3f ms | %.3f ms |\n", keys, s.median, s.p99, s.worst);

@@ -32,8 +32,10 @@ std::string fieldEditor(Console& console) {
     screen.moveCursor(screen.cursorRow(), screen.cursorColumn());
     screen.setCursorVisible(1);
     for (;;) {
-        KeyText key;
-        while (key.empty()) key = console.keyboard.pollKey();
+        // Nobody counts these polls, so the wait for a key sleeps instead of
+        // polling: the key is the same (only its first character matters
+        // here, and waitKey gives that), a field costs no CPU while it waits.
+        const KeyText key = console.keyboard.waitKey();
         char code = key[0];
         if (code == kEnter) {
             screen.moveCursor(screen.cursorRow(), screen.cursorColumn());

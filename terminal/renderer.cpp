@@ -1,5 +1,6 @@
 #include "terminal/renderer.hpp"
 
+#include <algorithm>
 #include <string_view>
 
 #include "console/cp437.hpp"
@@ -30,15 +31,16 @@ bool mayBeWide(std::uint8_t code) {
 
 class FrameWriter {
 public:
-    FrameWriter(std::string& out, const RenderOptions& options, int width)
-        : out_(out), options_(options), width_(width) {}
+    FrameWriter(std::string& out, const RenderOptions& options, int width, Placement place)
+        : out_(out), options_(options), width_(width), place_(place) {}
 
+    // Row and column of the screen, placed on the terminal.
     void moveTo(int row, int column) {
         if (cursorKnown_ && row == row_ && column == column_) return;
         out_ += "\x1b[";
-        appendNumber(out_, row);
+        appendNumber(out_, row + place_.rowOffset);
         out_ += ';';
-        appendNumber(out_, column);
+        appendNumber(out_, column + place_.columnOffset);
         out_ += 'H';
         row_ = row;
         column_ = column;
@@ -58,11 +60,28 @@ public:
             ++column_;
     }
 
+    // The cursor to the first cell of the terminal's line, margin included.
+    void lineStart(int row) {
+        out_ += "\x1b[";
+        appendNumber(out_, row + place_.rowOffset);
+        out_ += ";1H";
+        row_ = row;
+        column_ = 1 - place_.columnOffset;
+        cursorKnown_ = true;
+    }
+
+    // From the cursor to the end of the terminal's line, in `attribute`'s
+    // background: a whole blank row in a few bytes. The cursor stays.
+    void eraseRow(int row, std::uint8_t attribute) {
+        moveTo(row, 1);
+        pen(attribute);
+        out_ += "\x1b[K";
+    }
+
     // After a reset the pen is the terminal's default, no PC attribute.
     void penUnknown() { penKnown_ = false; }
     void cursorUnknown() { cursorKnown_ = false; }
 
-private:
     void pen(std::uint8_t attribute) {
         if (penKnown_ && attribute == pen_) return;
         const int foreground = attribute & 0x0F;
@@ -96,9 +115,11 @@ private:
         appendNumber(out_, static_cast<int>(colour & 0xFF));
     }
 
+private:
     std::string& out_;
     const RenderOptions& options_;
     int width_;
+    Placement place_;
     int row_ = 0;
     int column_ = 0;
     bool cursorKnown_ = false;
@@ -106,12 +127,33 @@ private:
     bool penKnown_ = false;
 };
 
-// Reset the pen, clear everything (the clear makes every line single width
+// Reset the pen, then black (light grey on black, the screen's own
+// colours) for everything a clear or an erase leaves: a light theme never
+// shows through. Clear everything (which also makes every line single width
 // again), no autowrap, cursor hidden while drawing.
-constexpr std::string_view kClearAll = "\x1b[0m\x1b[?7l\x1b[?25l\x1b[2J";
+constexpr std::uint8_t kClearAttribute = 0x07;
+std::string clearAll(const RenderOptions& options) {
+    std::string out = options.trueColor ? "\x1b[0;38;2;170;170;170;48;2;0;0;0m" : "\x1b[0;37;40m";
+    out += "\x1b[?7l\x1b[?25l\x1b[2J";
+    return out;
+}
 
-std::string notice(TerminalSize size) {
-    std::string out(kClearAll);
+// `count` black blanks from the terminal's `row`, `column`, with the pen
+// clearAll sets.
+void blackBlanks(std::string& out, int row, int column, int count) {
+    if (count <= 0) return;
+    out += "\x1b[";
+    appendNumber(out, row);
+    out += ';';
+    appendNumber(out, column);
+    out += 'H';
+    out.append(static_cast<std::size_t>(count), ' ');
+}
+
+std::string notice(TerminalSize size, const RenderOptions& options) {
+    std::string out = clearAll(options);
+    if (options.eraseInDefaultColours)
+        for (int row = 1; row <= size.rows; ++row) blackBlanks(out, row, 1, size.columns);
     int row = 1;
     for (const char* line : kSmallTerminalNotice) {
         if (row > size.rows) break;
@@ -134,6 +176,34 @@ std::string notice(TerminalSize size) {
     return out;
 }
 
+// The row is blank from end to end in one attribute: an erase draws it.
+bool blankRow(const ScreenImage& image, int row) {
+    const Cell first = image.at(row, 1);
+    if (first.code != ' ') return false;
+    for (int column = 2; column <= image.width; ++column)
+        if (image.at(row, column) != first) return false;
+    return true;
+}
+
+// Where the clear cannot be trusted with the colour: the rows above and
+// below the screen and the margins beside it, written black.
+void paintMargins(std::string& out, FrameWriter& writer, const Placement& place, int width,
+                  TerminalSize size) {
+    writer.pen(kClearAttribute);
+    for (int row = 1; row <= size.rows; ++row) {
+        const int screenRow = row - place.rowOffset;
+        if (screenRow < 1 || screenRow > TextScreen::kRows) {
+            blackBlanks(out, row, 1, size.columns);
+            continue;
+        }
+        // In the line's own cells: double-width ones on a double-width row.
+        blackBlanks(out, row, 1, place.columnOffset);
+        blackBlanks(out, row, place.columnOffset + width + 1,
+                    place.lineCells - place.columnOffset - width);
+    }
+    writer.cursorUnknown();
+}
+
 }  // namespace
 
 ScreenImage ScreenImage::of(const TextScreen& screen) {
@@ -148,18 +218,42 @@ ScreenImage ScreenImage::of(const TextScreen& screen) {
     return image;
 }
 
+Placement placementFor(int width, TerminalSize size, const RenderOptions& options) {
+    Placement place;
+    place.rowOffset = std::max(0, (size.rows - TextScreen::kRows) / 2);
+    const int margin = std::max(0, (size.columns - TextScreen::kMaxColumns) / 2);
+    if (width == 40 && !options.doubleWidthIgnored) {
+        // Double-width cells: the margin in halves, to the nearest below.
+        place.doubleWidth = true;
+        place.columnOffset = margin / 2;
+        place.lineCells = size.columns / 2;
+    } else {
+        place.columnOffset = margin + (TextScreen::kMaxColumns - width) / 2;
+        place.lineCells = size.columns;
+    }
+    return place;
+}
+
 std::string render(Front& front, const ScreenImage& next, TerminalSize size,
                    const RenderOptions& options) {
     if (size.rows < kNeededSize.rows || size.columns < kNeededSize.columns) {
         if (front.shows == Front::Shows::Notice && front.size == size) return {};
         front.shows = Front::Shows::Notice;
         front.size = size;
-        return notice(size);
+        return notice(size, options);
     }
 
     std::string out;
     out.reserve(8192);
-    FrameWriter writer(out, options, next.width);
+    const Placement place = placementFor(next.width, size, options);
+    FrameWriter writer(out, options, next.width, place);
+    // An erase to the end of the line also covers the margin to the right:
+    // fine when there is none, or when the blank is black like the margin.
+    const bool rightMargin = place.columnOffset + next.width < place.lineCells;
+    const auto erasable = [&](int row) {
+        return !options.eraseInDefaultColours && blankRow(next, row) &&
+               (!rightMargin || (next.at(row, 1).attribute & 0x70) == 0);
+    };
     const bool full = front.shows != Front::Shows::Screen || front.size != size ||
                       front.image.width != next.width;
     bool cursorShown = full ? false : front.image.cursorVisible;
@@ -170,17 +264,33 @@ std::string render(Front& front, const ScreenImage& next, TerminalSize size,
     };
 
     if (full) {
-        out += kClearAll;
+        out += clearAll(options);
         writer.penUnknown();
-        const std::string_view lineWidth = next.width == 40 ? "\x1b#6" : "\x1b#5";
         for (int row = 1; row <= TextScreen::kRows; ++row) {
-            writer.moveTo(row, 1);
-            out += lineWidth;
+            // The line's width from column 1 of the terminal's line (the
+            // attribute applies wherever the cursor stands, and the margin is
+            // in the line's cells). The clear should have made every line
+            // single width, but not every terminal does so.
+            writer.lineStart(row);
+            out += place.doubleWidth ? "\x1b#6" : "\x1b#5";
+            // The clear left light grey blanks on black: such a row is done.
+            if (!options.eraseInDefaultColours && blankRow(next, row) &&
+                next.at(row, 1).attribute == kClearAttribute)
+                continue;
             for (int column = 1; column <= next.width; ++column)
                 writer.cell(row, column, next.at(row, column));
         }
+        if (options.eraseInDefaultColours) paintMargins(out, writer, place, next.width, size);
     } else {
         for (int row = 1; row <= TextScreen::kRows; ++row) {
+            const auto& was = front.image.cells[static_cast<std::size_t>(row - 1)];
+            const auto& now = next.cells[static_cast<std::size_t>(row - 1)];
+            if (std::equal(was.begin(), was.begin() + next.width, now.begin())) continue;
+            if (erasable(row)) {
+                hideCursor();
+                writer.eraseRow(row, next.at(row, 1).attribute);
+                continue;
+            }
             int column = 1;
             while (column <= next.width) {
                 if (front.image.at(row, column) == next.at(row, column)) {

@@ -43,7 +43,24 @@ struct RenderOptions {
     // The exact VGA palette in 24-bit colour instead of the 16 ANSI colours,
     // whose shades each terminal chooses.
     bool trueColor = false;
+    // The terminal draws DEC double-width lines at single width: a 40-column
+    // screen is then drawn as 40 plain columns in the middle of the 80.
+    bool doubleWidthIgnored = false;
+    // The terminal erases with its own default colours, not the pen's (no
+    // back-colour erase): every cell of the window, margins and blanks
+    // included, is then written as a black blank instead of erased.
+    bool eraseInDefaultColours = false;
 };
+
+// Where the 25 rows go on the terminal: centred in a larger window, 40
+// columns as double-width lines or, where those are ignored, centred in 80.
+struct Placement {
+    int rowOffset = 0;     // rows above the screen
+    int columnOffset = 0;  // cells left of it, in the line's own cells
+    bool doubleWidth = false;
+    int lineCells = 80;  // cells of one terminal line, in the line's own cells
+};
+Placement placementFor(int width, TerminalSize size, const RenderOptions& options);
 
 // What the terminal shows, as far as the renderer knows.
 struct Front {
@@ -56,7 +73,8 @@ struct Front {
 // The bytes that bring the terminal from `front` to `next` (or to the notice
 // asking for a larger window, when it is smaller than kNeededSize); empty
 // when nothing changed. Updates `front`. A front of Unknown, another size or
-// another width redraws everything.
+// another width redraws everything. Every cell of the window is the
+// screen's: margins and blanks are black, whatever the terminal's theme.
 std::string render(Front& front, const ScreenImage& next, TerminalSize size,
                    const RenderOptions& options);
 

@@ -1,6 +1,8 @@
 #include "terminal/terminal_guard.hpp"
 
+#include <poll.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -40,29 +42,74 @@ volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
 bool gGuardExists = false;
 
-// Signals that end the program (sent from outside, or a crash): the
-// terminal is restored, then the signal takes its previous course.
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
-                                  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ};
+// Signals that end the program by default (sent from outside, a timer the
+// program never set, a crash): the terminal is restored, then the signal
+// takes its previous course. SIGPIPE is ignored instead: a write to a closed
+// terminal then fails and ends the session in order. The real-time signals
+// are added at run time, their range being the C library's.
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,    SIGINT,  SIGQUIT,   SIGSEGV, SIGBUS,
+                                  SIGFPE,  SIGILL,    SIGABRT, SIGTRAP,   SIGSYS,  SIGXCPU,
+                                  SIGXFSZ, SIGUSR1,   SIGUSR2, SIGALRM,   SIGVTALRM,
+                                  SIGPROF, SIGIO,     SIGPWR,  SIGSTKFLT};
 struct sigaction gPrevious[NSIG];
 bool gInstalled[NSIG];
 
-void writeAll(int fd, const char* data, std::size_t length) {
-    while (length > 0) {
-        const ssize_t n = ::write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;  // the terminal is gone: nothing more to restore
-        data += n;
-        length -= static_cast<std::size_t>(n);
-    }
+// Every signal the handlers block while they run.
+sigset_t endingSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : kEndingSignals) sigaddset(&set, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
+    sigaddset(&set, SIGPIPE);
+    sigaddset(&set, SIGTSTP);
+    return set;
 }
 
-// Async-signal-safe. The flag is cleared last, so a signal arriving halfway
+long long nowMs() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+// How long the end sequence may take to go out before it is given up: a
+// terminal that no longer reads must not keep the program from ending.
+constexpr long long kEndWriteMs = 300;
+
+// Async-signal-safe, and never blocked by a terminal that does not read:
+// one byte at a time, each once poll says there is room (a byte fits
+// wherever any room is), until `deadlineMs` (or, when negative, however long
+// it takes). EAGAIN, from a terminal left non-blocking, waits the same way.
+// False when the terminal is gone or the time ran out.
+bool writeBounded(int fd, const char* data, std::size_t length, long long deadlineMs) {
+    while (length > 0) {
+        int timeout = -1;
+        if (deadlineMs >= 0) {
+            const long long left = deadlineMs - nowMs();
+            if (left <= 0) return false;
+            timeout = static_cast<int>(left);
+        }
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, timeout);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+        if (ready == 0) continue;  // the deadline is checked above
+        const ssize_t n = ::write(fd, data, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) return false;  // the terminal is gone: nothing more to restore
+        ++data;
+        --length;
+    }
+    return true;
+}
+
+// Async-signal-safe. The modes first: they cannot stall, and a terminal
+// that stopped reading still gets its settings back when the end sequence
+// cannot go out. The flag is cleared last, so a signal arriving halfway
 // through restores again rather than not at all.
 void giveBack() {
     if (!gModesTaken) return;
-    writeAll(gSession.output, gSession.end, gSession.endLength);
     ::tcsetattr(gSession.input, TCSANOW, &gSession.original);
+    writeBounded(gSession.output, gSession.end, gSession.endLength, nowMs() + kEndWriteMs);
     gModesTaken = 0;
 }
 
@@ -70,7 +117,7 @@ void giveBack() {
 void take() {
     gModesTaken = 1;
     ::tcsetattr(gSession.input, TCSANOW, &gSession.raw);
-    writeAll(gSession.output, kStart.data(), kStart.size());
+    writeBounded(gSession.output, kStart.data(), kStart.size(), -1);
 }
 
 bool isFault(int signal) {
@@ -120,9 +167,7 @@ void install(int signal, void (*handler)(int), void (*action)(int, siginfo_t*, v
     // Ignored when we started (nohup, a background job): it stays ignored.
     if (keepIgnored && previous.sa_handler == SIG_IGN) return;
     struct sigaction ours {};
-    sigemptyset(&ours.sa_mask);
-    for (int s : kEndingSignals) sigaddset(&ours.sa_mask, s);
-    sigaddset(&ours.sa_mask, SIGTSTP);
+    ours.sa_mask = endingSet();
     if (action != nullptr) {
         ours.sa_sigaction = action;
         ours.sa_flags = SA_SIGINFO;
@@ -190,10 +235,11 @@ TerminalGuard::TerminalGuard(int input, int output, TerminalSize startSize) {
     sigdelset(&waitMask_, SIGWINCH);
     sigdelset(&waitMask_, SIGCONT);
 
-    for (int s : kEndingSignals) {
-        const bool keepIgnored = s == SIGHUP || s == SIGINT || s == SIGQUIT || s == SIGTERM;
-        install(s, nullptr, onEnding, keepIgnored);
-    }
+    // A fault cannot be ignored; any other signal ignored when we started
+    // stays ignored.
+    for (int s : kEndingSignals) install(s, nullptr, onEnding, !isFault(s));
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) install(s, nullptr, onEnding, true);
+    install(SIGPIPE, SIG_IGN, nullptr, false);
     install(SIGTSTP, onStop, nullptr, true);
     install(SIGCONT, onContinue, nullptr, false);
     install(SIGWINCH, onResize, nullptr, false);

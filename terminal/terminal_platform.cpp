@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/keyboard.hpp"
 #include "console/text_screen.hpp"
 
 namespace orbeline::terminal {
@@ -33,13 +34,25 @@ timespec toTimespec(Clock::duration d) {
 
 }  // namespace
 
-RenderOptions renderOptionsFromEnvironment() {
+RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& variable) {
     RenderOptions options;
-    if (const char* colourTerm = std::getenv("COLORTERM")) {
+    if (const char* colourTerm = variable("COLORTERM")) {
         const std::string_view value(colourTerm);
         options.trueColor = value == "truecolor" || value == "24bit";
     }
+    const auto set = [&](const KnownTerminal& known) {
+        const char* value = variable(known.variable);
+        return value != nullptr && *value != '\0';
+    };
+    for (const KnownTerminal& known : kNoDoubleWidthLines)
+        if (set(known)) options.doubleWidthIgnored = true;
+    for (const KnownTerminal& known : kEraseInDefaultColours)
+        if (set(known)) options.eraseInDefaultColours = true;
     return options;
+}
+
+RenderOptions renderOptionsFromEnvironment() {
+    return renderOptionsFrom([](const char* name) -> const char* { return std::getenv(name); });
 }
 
 TerminalPlatform::TerminalPlatform(TerminalOptions options)
@@ -65,6 +78,14 @@ void TerminalPlatform::send(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(options_.output, bytes.data(), bytes.size());
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            // A terminal left non-blocking by whoever ran us: wait for room.
+            pollfd fd{options_.output, POLLOUT, 0};
+            if (::poll(&fd, 1, -1) < 0 && errno != EINTR)
+                throw SessionEnded{std::string("écriture sur le terminal : ") +
+                                   std::strerror(errno)};
+            continue;
+        }
         if (n <= 0)
             throw SessionEnded{std::string("écriture sur le terminal : ") +
                                std::strerror(n < 0 ? errno : EIO)};
@@ -105,13 +126,49 @@ void TerminalPlatform::present(const TextScreen& screen) {
     draw(screen);
 }
 
+bool TerminalPlatform::hidden() const {
+    return size_.rows < kNeededSize.rows || size_.columns < kNeededSize.columns;
+}
+
+void TerminalPlatform::keep(std::size_t before) {
+    // Keys typed on the notice answer nothing the pupil can see.
+    if (hidden()) {
+        keys_.resize(before);
+        return;
+    }
+    // The queue never holds more than its capacity, and these keys come
+    // after those in it: any beyond the capacity would be forgotten there
+    // anyway. So a paste of any length costs a few hundred kilobytes.
+    if (keys_.size() > Keyboard::kQueueCapacity) keys_.resize(Keyboard::kQueueCapacity);
+}
+
+void TerminalPlatform::expireEscape(Clock::time_point now) {
+    if (!decoder_.waiting()) return;
+    const std::size_t before = keys_.size();
+    decoder_.expire(now - lastByte_, keys_);
+    keep(before);
+}
+
 void TerminalPlatform::readInput() {
+    if (hidden() && guard_) {
+        // A poll that finds input ready leaves a resize signal pending: the
+        // window may fit already, and the keys then count. Let it in first.
+        sigset_t pending;
+        sigemptyset(&pending);
+        if (::sigpending(&pending) == 0 && sigismember(&pending, SIGWINCH)) {
+            const timespec zero{0, 0};
+            ::ppoll(nullptr, 0, &zero, &guard_->waitMask());
+            answerSignals();
+        }
+    }
     char buffer[4096];
     const ssize_t n = ::read(options_.input, buffer, sizeof buffer);
     if (n > 0) {
         const auto now = Clock::now();
+        const std::size_t before = keys_.size();
         decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now - lastByte_,
                       keys_);
+        keep(before);
         lastByte_ = now;
         return;
     }
@@ -121,15 +178,16 @@ void TerminalPlatform::readInput() {
                               : std::string("lecture du terminal : ") + std::strerror(errno)};
 }
 
-void TerminalPlatform::wait(std::optional<Clock::time_point> deadline, bool untilKey) {
+void TerminalPlatform::wait(std::optional<Clock::time_point> deadline, Until until) {
     for (;;) {
         answerSignals();
         // The true screen replaces the notice as soon as the window fits,
         // even while the program waits.
         if (redraw_ && screen_ != nullptr && guard_) draw(*screen_);
         const auto now = Clock::now();
-        if (decoder_.waiting()) decoder_.expire(now - lastByte_, keys_);
-        if (untilKey && !keys_.empty()) break;
+        expireEscape(now);
+        if (until == Until::Key && !keys_.empty()) break;
+        if (until == Until::Shown && !hidden()) break;
         if (deadline && now >= *deadline) break;
 
         std::optional<Clock::time_point> wake = deadline;
@@ -172,20 +230,35 @@ void TerminalPlatform::takeKeys(std::deque<KeyText>& queue) {
         }
         lastLook_ = now;
     }
-    if (decoder_.waiting()) decoder_.expire(now - lastByte_, keys_);
-    for (KeyText& key : keys_) queue.push_back(std::move(key));
+    expireEscape(now);
+    for (KeyText& key : keys_) {
+        if (queue.size() >= Keyboard::kQueueCapacity) break;  // forgotten, as the queue would
+        queue.push_back(std::move(key));
+    }
     keys_.clear();
 }
 
 void TerminalPlatform::waitForKeys() {
-    wait(std::nullopt, true);
+    // Keys typed on the notice are dropped as they come: this waits on.
+    wait(std::nullopt, Until::Key);
+    schedule_.restart();
+}
+
+void TerminalPlatform::waitWhileHidden() {
+    answerSignals();
+    if (!hidden() || !guard_) return;
+    wait(std::nullopt, Until::Shown);
+    // The polls left start afresh, as after any other wait.
     schedule_.restart();
 }
 
 void TerminalPlatform::pollSlice() {
+    // A list the notice hides does not run out: its time stands still until
+    // the window fits again, and the pupil gets the polls it had left.
+    waitWhileHidden();
     const PollSchedule::Step step = schedule_.next(Clock::now());
     // A key wakes the sleeping poll at once; the schedule stays absolute.
-    if (step.sleep) wait(step.deadline, true);
+    if (step.sleep) wait(step.deadline, Until::Key);
     schedule_.returned(Clock::now());
 }
 
@@ -194,11 +267,15 @@ std::uint32_t TerminalPlatform::tickCount() {
 }
 
 void TerminalPlatform::waitTickChange(std::uint32_t seen) {
+    // A pause stands still behind the notice too: a verdict is shown for its
+    // whole time once the window fits (the tick that passed meanwhile counts
+    // as this one).
+    waitWhileHidden();
     for (;;) {
         const std::uint64_t now = ticksAt(Clock::now().time_since_epoch());
         if (static_cast<std::uint32_t>(now) != seen) break;
         wait(Clock::time_point(std::chrono::duration_cast<Clock::duration>(tickStart(now + 1))),
-             false);
+             Until::Deadline);
     }
     schedule_.restart();
 }

@@ -5,6 +5,7 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -27,8 +28,35 @@ struct TerminalOptions {
     RenderOptions render{};
 };
 
-// The options from the environment: COLORTERM=truecolor or 24bit gives the
-// exact palette.
+// Terminals known to draw DEC double-width lines at single width, each told
+// by a variable it sets in the environment of the programs it runs.
+struct KnownTerminal {
+    const char* variable;
+    const char* reason;
+};
+inline constexpr KnownTerminal kNoDoubleWidthLines[] = {
+    {"VTE_VERSION",
+     "VTE (GNOME Terminal, xfce4-terminal, lxterminal, Tilix, Terminator) parses the line-size "
+     "sequences and draws every line at single width"},
+    {"TMUX",
+     "tmux keeps a grid of single-width cells per pane and drops the line-size sequences, "
+     "whatever the terminal outside"},
+    {"KITTY_WINDOW_ID", "kitty does not implement DEC line sizes"},
+    {"ALACRITTY_WINDOW_ID", "Alacritty does not implement DEC line sizes"},
+    {"STY", "GNU screen keeps a grid of single-width cells and ignores the line-size sequences"},
+};
+
+// Terminals known to erase with their own default colours whatever the pen
+// (no back-colour erase), so that a light theme would show through a clear.
+inline constexpr KnownTerminal kEraseInDefaultColours[] = {
+    {"STY", "GNU screen erases in the default colours unless its configuration says defbce on"},
+};
+
+// The options from the environment, as `variable` gives it (null when
+// unset): COLORTERM=truecolor or 24bit gives the exact palette; a terminal
+// of the tables above gets its 40 columns centred at single width, or every
+// blank cell written rather than erased.
+RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& variable);
 RenderOptions renderOptionsFromEnvironment();
 
 class TerminalPlatform final : public Platform {
@@ -54,10 +82,20 @@ public:
     TerminalSize size() const { return size_; }
 
 private:
-    // The one place that sleeps: until `deadline`, or with `untilKey` until
-    // a key is decoded, reading input and answering signals meanwhile.
-    void wait(std::optional<Clock::time_point> deadline, bool untilKey);
+    enum class Until : std::uint8_t { Deadline, Key, Shown };
+    // The one place that sleeps: until `deadline`, or sooner once a key is
+    // decoded (Key) or the window fits again (Shown), reading input and
+    // answering signals meanwhile.
+    void wait(std::optional<Clock::time_point> deadline, Until until);
+    // While the notice hides the screen: waits until the window fits.
+    void waitWhileHidden();
+    // The window is too small: the notice stands for the screen.
+    bool hidden() const;
     void readInput();
+    // Keys decoded from `before` on: dropped on the notice, at most a
+    // queue's capacity kept.
+    void keep(std::size_t before);
+    void expireEscape(Clock::time_point now);
     // Resizes and continues seen by the handlers; redraws what must be.
     void answerSignals();
     void draw(const TextScreen& screen);

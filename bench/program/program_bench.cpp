@@ -1,9 +1,11 @@
 // The whole program measured from outside, on pseudo-terminals as a pupil
 // sees it: the bytes one evaluation trial sends to the terminal, the time
 // from start to the title screen, the peak resident memory of a whole run,
+// the CPU of a field waiting for a key and the memory after a long paste,
 // and thirty programs at once each keeping its lists to their poll budget.
 // Prints Markdown.
 //   orbeline_bench_program [--quick] [path/to/orbeline]
+//   orbeline_bench_program --only start|run|paste|thirty   one part alone
 //   orbeline_bench_program --raw LEVEL   five list times of one program in training
 #include <signal.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -89,6 +92,15 @@ long vmHighWaterKb(pid_t pid) {
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Times the process went to sleep of its own accord: its wake-ups.
+long voluntarySwitches(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
     return -1;
 }
 
@@ -192,6 +204,87 @@ void wholeRun() {
         "and a training set of ten, up to the last menu.\n\n");
     std::printf("| on the title | over the whole run |\n|---|---|\n| %.1f MiB | %.1f MiB |\n\n",
                 titleKb / 1024.0, peakKb / 1024.0);
+}
+
+// -- A paste into the name field, and the CPU of a field wait ---------------
+
+// From the start to the sign-in's name field.
+void toNameField(PtySession& session, TerminalPupil& pupil) {
+    pupil.await(ScreenKind::Title);
+    pupil.type(" ");
+    pupil.await(ScreenKind::Splash);
+    pupil.type(" ");
+    pupil.await(ScreenKind::Teacher);
+    pupil.type("5");
+    pupil.await(ScreenKind::Intro);
+    pupil.type(" ");
+    pupil.await(ScreenKind::Name);
+    settled(session);
+}
+
+// user + system time of a process, in clock ticks.
+long cpuTicks(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    long utime = 0;
+    long stime = 0;
+    // Fields 3 to 13 come before utime (14) and stime (15).
+    for (int i = 3; i <= 13; ++i) fields >> field;
+    fields >> utime >> stime;
+    return utime + stime;
+}
+
+void pasteAndFieldWait(int pasteMiB, int waitSeconds) {
+    std::unique_ptr<PtySession> session = startProgram();
+    TerminalPupil pupil(*session);
+    toNameField(*session, pupil);
+
+    // The CPU of the name field waiting for its first key.
+    const long hz = ::sysconf(_SC_CLK_TCK);
+    const long before = cpuTicks(session->pid());
+    const long switchesBefore = voluntarySwitches(session->pid());
+    const auto start = Clock::now();
+    session->pumpUntil([&] { return Clock::now() - start >= std::chrono::seconds(waitSeconds); },
+                       std::chrono::seconds(waitSeconds + 5));
+    const double wall = msSince(start) / 1000;
+    const double cpuMs = static_cast<double>(cpuTicks(session->pid()) - before) * 1000.0 /
+                         static_cast<double>(hz);
+    const double wakeUps =
+        static_cast<double>(voluntarySwitches(session->pid()) - switchesBefore) / wall;
+
+    // Letters pasted into the field in one go, as a terminal sends a paste.
+    const long startKb = vmHighWaterKb(session->pid());
+    const std::string chunk(64 * 1024, 'a');
+    for (int i = 0; i < pasteMiB * 16; ++i) session->type(chunk);
+    settled(*session, 500ms);
+    const long peakKb = vmHighWaterKb(session->pid());
+    const bool alive = !session->ended();
+    endByTerm(*session);
+
+    std::printf("## A field waiting for a key\n\n");
+    std::printf(
+        "The sign-in's name field with nothing typed: CPU time of the program "
+        "(utime + stime from /proc/PID/stat, in %ld Hz ticks) over %.1f s, and its "
+        "wake-ups (voluntary context switches from /proc/PID/status).\n\n",
+        hz, wall);
+    std::printf(
+        "| wall time | CPU time | share of one core | wake-ups a second |\n"
+        "|---|---:|---:|---:|\n");
+    std::printf("| %.1f s | %.0f ms | %.2f %% | %.1f |\n\n", wall, cpuMs, cpuMs / (wall * 10),
+                wakeUps);
+    std::printf("## Peak memory after a paste\n\n");
+    std::printf(
+        "%d MiB of letters pasted into the name field (written to the pty as fast as "
+        "it takes them), then VmHWM once the output has settled.\n\n",
+        pasteMiB);
+    std::printf("| before the paste | after the paste | program still running |\n|---|---|---|\n");
+    std::printf("| %.1f MiB | %.1f MiB | %s |\n\n", startKb / 1024.0, peakKb / 1024.0,
+                alive ? "yes" : "no");
 }
 
 // -- Thirty at once ----------------------------------------------------------
@@ -331,10 +424,13 @@ void thirtyAtOnce(int instances, int trialsEach) {
 int main(int argc, char** argv) {
     bool quick = false;
     int rawLevel = -1;
+    std::string only;  // start, run, paste or thirty: that part alone
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--quick")
             quick = true;
+        else if (argument == "--only" && i + 1 < argc)
+            only = argv[++i];
         else if (argument == "--raw" && i + 1 < argc)
             rawLevel = std::stoi(argv[++i]);
         else
@@ -347,9 +443,10 @@ int main(int argc, char** argv) {
             for (double s : listTimes(1, 5, rawLevel)) std::printf("%.6f\n", s);
             return 0;
         }
-        startToTitle(quick ? 5 : 20);
-        wholeRun();
-        thirtyAtOnce(quick ? 5 : 30, quick ? 1 : 3);
+        if (only.empty() || only == "start") startToTitle(quick ? 5 : 20);
+        if (only.empty() || only == "run") wholeRun();
+        if (only.empty() || only == "paste") pasteAndFieldWait(10, quick ? 3 : 10);
+        if (only.empty() || only == "thirty") thirtyAtOnce(quick ? 5 : 30, quick ? 1 : 3);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orbeline_bench_program: %s\n", e.what());
         return 1;

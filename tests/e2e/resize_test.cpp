@@ -1,6 +1,8 @@
 // Resizing the terminal while the program runs: a window too small shows the
 // notice, the right size again shows the screen as it was, and a storm of
 // resizes during a list wait neither ends the wait nor changes the answer.
+// Behind the notice the program stands still: a list keeps its polls and
+// keys typed there are dropped.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -114,6 +116,42 @@ TEST_F(Resize, AStormDuringAListWaitChangesNeitherTheWaitNorTheAnswer) {
     const std::size_t offset = session_->output().size();
     pupil_->type(std::to_string(cue) + "\r");
     EXPECT_TRUE(pupil_->awaitVerdict(offset)) << "the cue's number " << cue << " judged wrong";
+    end();
+}
+
+TEST_F(Resize, AListHiddenLongerThanItsTimeComesBackWithThePollsItHadLeft) {
+    pupil_->startUpTo('1');
+    // Level 30 in training: 2,798 polls, 1.4 s of list.
+    pupil_->signInReturning("max", 30);
+    pupil_->choose('2');
+    pupil_->awaitList(20);
+    const std::vector<std::string> list = seen();
+    session_->resize(20, 60);
+    pupil_->await(ScreenKind::Notice);
+    // Twice the list's time behind the notice, and on it a space (which
+    // would end the list) and a digit (which would answer it): both dropped.
+    session_->pumpUntil([] { return false; }, 1500ms);
+    pupil_->type(" 7");
+    ASSERT_TRUE(session_->waitForInputTaken());
+    session_->pumpUntil([] { return false; }, 1500ms);
+    session_->resize(25, 80);
+    ASSERT_TRUE(session_->pumpUntil([&] { return pupil_->kind() != ScreenKind::Notice; }, 60s));
+    EXPECT_EQ(seen(), list) << "not the list again:\n" << dump(session_->screen());
+    // It runs out by itself, and the answer field is empty.
+    pupil_->await(ScreenKind::Answer);
+    EXPECT_EQ(rowTrimmed(session_->screen(), 1), "TON NUMERO :") << dump(session_->screen());
+    end();
+}
+
+TEST_F(Resize, AKeyTypedOnTheNoticeAnswersNothing) {
+    pupil_->await(ScreenKind::Title);
+    session_->resize(24, 80);
+    pupil_->await(ScreenKind::Notice);
+    pupil_->type("x");
+    ASSERT_TRUE(session_->waitForInputTaken());
+    session_->resize(25, 80);
+    ASSERT_TRUE(session_->pumpUntil([&] { return pupil_->kind() != ScreenKind::Notice; }, 60s));
+    EXPECT_EQ(pupil_->kind(), ScreenKind::Title) << dump(session_->screen());
     end();
 }
 

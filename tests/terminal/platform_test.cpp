@@ -9,7 +9,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 
 #include "console/console.hpp"
@@ -75,6 +77,21 @@ protected:
         return false;
     }
 
+    // The window's new size, and its signal, as a terminal sends them.
+    void setSize(int rows, int columns) {
+        winsize size{};
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_col = static_cast<unsigned short>(columns);
+        ::ioctl(master_, TIOCSWINSZ, &size);
+        ::kill(::getpid(), SIGWINCH);
+    }
+    // Typed bytes the platform has not read yet.
+    int unreadInput() const {
+        int n = 0;
+        ::ioctl(slave_, FIONREAD, &n);
+        return n;
+    }
+
     int master_ = -1;
     int slave_ = -1;
     termios before_{};
@@ -130,32 +147,100 @@ TEST_F(PlatformOnPty, TypedAheadKeysStayQueuedThroughAPause) {
     EXPECT_EQ(pollKeys(3), (std::vector<KeyText>{"x", "y", "z"}));
 }
 
-TEST_F(PlatformOnPty, ResizesRedrawWithoutLosingKeys) {
+// The window shrinks below 80x25 during a wait of polls: the notice hides
+// the screen, no poll returns until the window fits again (a list's time
+// stands still), keys typed on the notice are dropped, and the screen comes
+// back as it was. Another thread plays the person at the terminal, since the
+// poll does not return meanwhile.
+TEST_F(PlatformOnPty, ThePollsStandStillBehindTheNoticeAndItsKeysAreDropped) {
     console_->screen.printText("toujours");
-    (void)console_->keyboard.pollKey();
-    output();
     type("k");
-    winsize small{};
-    small.ws_row = 20;
-    small.ws_col = 60;
-    ::ioctl(master_, TIOCSWINSZ, &small);
-    ::raise(SIGWINCH);
-    std::vector<KeyText> keys = pollKeys(1);
-    // A resize is taken in while a poll sleeps, at the latest a few polls
-    // on; the notice comes with the frame after it.
-    EXPECT_TRUE(pollUntilRowShows(1, "Agrandis"));
-    winsize fits{};
-    fits.ws_row = 25;
-    fits.ws_col = 80;
-    ::ioctl(master_, TIOCSWINSZ, &fits);
-    ::raise(SIGWINCH);
-    type("m");
-    const std::vector<KeyText> more = pollKeys(1);
-    keys.insert(keys.end(), more.begin(), more.end());
-    EXPECT_EQ(keys, (std::vector<KeyText>{"k", "m"}));
+    EXPECT_EQ(pollKeys(1), (std::vector<KeyText>{"k"})) << "a key typed before the shrink";
+    output();
+
+    std::atomic<bool> hiddenNow = false;
+    std::atomic<int> returnedWhileHidden = 0;
+    std::thread person([&] {
+        setSize(20, 60);
+        // Until the notice is on the screen.
+        std::string seen;
+        for (int i = 0; i < 4000 && seen.find("Agrandissez") == std::string::npos; ++i) {
+            char buffer[4096];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) seen.append(buffer, static_cast<std::size_t>(n));
+            ::usleep(5000);
+        }
+        hiddenNow = true;
+        // Longer than a few hundred polls, a space and a letter on the
+        // notice, taken in by the platform before the window fits again.
+        ::usleep(300'000);
+        type(" x");
+        for (int i = 0; i < 4000 && unreadInput() > 0; ++i) ::usleep(1000);
+        ::usleep(50'000);
+        hiddenNow = false;
+        setSize(25, 80);
+        type("m");
+    });
+    std::vector<KeyText> keys;
+    for (int i = 0; i < 40000 && keys.empty(); ++i) {
+        KeyText key = console_->keyboard.pollKey();
+        if (hiddenNow) ++returnedWhileHidden;
+        if (!key.empty()) keys.push_back(key);
+    }
+    person.join();
+    EXPECT_EQ(keys, (std::vector<KeyText>{"m"})) << "the keys on the notice are dropped";
+    EXPECT_EQ(returnedWhileHidden, 0) << "a poll returned while the notice showed";
     EXPECT_TRUE(pollUntilRowShows(1, "toujours")) << "the screen again once it fits";
 }
 
+// A pause behind the notice stands still too: one of half a second, hidden
+// for longer than that, has not ended when the window fits again.
+TEST_F(PlatformOnPty, APauseStandsStillBehindTheNotice) {
+    console_->screen.printText("JUSTE");
+    std::atomic<bool> fitsAgain = false;
+    std::thread person([&] {
+        ::usleep(50'000);
+        setSize(20, 60);
+        std::string seen;
+        for (int i = 0; i < 4000 && seen.find("Agrandissez") == std::string::npos; ++i) {
+            char buffer[4096];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) seen.append(buffer, static_cast<std::size_t>(n));
+            ::usleep(5000);
+        }
+        ::usleep(700'000);
+        fitsAgain = true;
+        setSize(25, 80);
+    });
+    console_->pause(0.5);
+    const bool endedAfterTheNotice = fitsAgain;
+    person.join();
+    EXPECT_TRUE(endedAfterTheNotice) << "the pause ran out behind the notice";
+}
+
+// The same for a wait without polls: a key on the notice does not end it.
+TEST_F(PlatformOnPty, AWaitForAKeyIgnoresKeysTypedOnTheNotice) {
+    console_->screen.printText("titre");
+    (void)console_->keyboard.pending();
+    std::thread person([&] {
+        setSize(24, 80);
+        std::string seen;
+        for (int i = 0; i < 4000 && seen.find("Agrandissez") == std::string::npos; ++i) {
+            char buffer[4096];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) seen.append(buffer, static_cast<std::size_t>(n));
+            ::usleep(5000);
+        }
+        type("a");
+        for (int i = 0; i < 4000 && unreadInput() > 0; ++i) ::usleep(1000);
+        ::usleep(50'000);
+        setSize(25, 80);
+        type("b");
+    });
+    const KeyText key = console_->keyboard.waitKey();
+    person.join();
+    EXPECT_EQ(key, "b");
+}
 TEST_F(PlatformOnPty, BeepRingsTheBell) {
     console_->screen.printText("\a");
     output();
@@ -189,6 +274,39 @@ TEST_F(PlatformOnPty, RestoreGivesTheModesBack) {
     output();
     EXPECT_FALSE(term_.altScreen());
     EXPECT_TRUE(term_.cursorVisible());
+}
+
+struct EnvironmentCase {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> variables;
+    bool trueColor;
+    bool doubleWidthIgnored;
+    bool eraseInDefaultColours = false;
+};
+
+TEST(RenderOptionsFromTheEnvironment, TableOfTerminals) {
+    const EnvironmentCase cases[] = {
+        {"xterm", {{"TERM", "xterm-256color"}}, false, false},
+        {"truecolor", {{"COLORTERM", "truecolor"}}, true, false},
+        {"24bit", {{"COLORTERM", "24bit"}}, true, false},
+        {"other COLORTERM", {{"COLORTERM", "yes"}}, false, false},
+        {"VTE", {{"VTE_VERSION", "7200"}, {"COLORTERM", "truecolor"}}, true, true},
+        {"tmux", {{"TMUX", "/tmp/tmux-0/default,1234,0"}}, false, true},
+        {"kitty", {{"KITTY_WINDOW_ID", "1"}}, false, true},
+        {"Alacritty", {{"ALACRITTY_WINDOW_ID", "94"}}, false, true},
+        {"GNU screen", {{"STY", "4242.pts-0.salle"}}, false, true, true},
+        {"set but empty", {{"TMUX", ""}}, false, false},
+    };
+    for (const EnvironmentCase& c : cases) {
+        const RenderOptions options = renderOptionsFrom([&](const char* name) -> const char* {
+            for (const auto& [variable, value] : c.variables)
+                if (std::string_view(variable) == name) return value;
+            return nullptr;
+        });
+        EXPECT_EQ(options.trueColor, c.trueColor) << c.name;
+        EXPECT_EQ(options.doubleWidthIgnored, c.doubleWidthIgnored) << c.name;
+        EXPECT_EQ(options.eraseInDefaultColours, c.eraseInDefaultColours) << c.name;
+    }
 }
 
 }  // namespace

@@ -24,8 +24,13 @@ using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> childEnvironment(
     const std::vector<std::pair<std::string, std::string>>& changes) {
-    std::vector<std::pair<std::string, std::string>> all = {{"TERM", "xterm-256color"},
-                                                            {"COLORTERM", ""}};
+    // The emulator is libvterm, whatever terminal runs the tests: none of
+    // the variables by which the program knows other terminals.
+    std::vector<std::pair<std::string, std::string>> all = {
+        {"TERM", "xterm-256color"}, {"COLORTERM", ""},         {"VTE_VERSION", ""},
+        {"TMUX", ""},               {"KITTY_WINDOW_ID", ""},   {"ALACRITTY_WINDOW_ID", ""},
+        {"STY", ""},
+        {"LC_ALL", ""},             {"LC_CTYPE", ""},          {"LANG", "C.UTF-8"}};
     for (const auto& change : changes) all.push_back(change);
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -132,6 +137,7 @@ PtySession::PtySession(const PtyOptions& options) : terminal_(options.rows, opti
             ::dup2(errorPipe[1], 2);
             ::close_range(3, ~0U, 0);
             childBasics(options.ignoreHangup);
+            if (options.nonBlocking) ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
             ::signal(SIGTTOU, SIG_DFL);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
@@ -266,6 +272,34 @@ std::optional<Ending> PtySession::waitForEnd(std::chrono::milliseconds limit) {
     if (ending) ended_ = true;
     drain();
     return ending;
+}
+
+std::optional<Ending> PtySession::waitForEndUnread(std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            ended_ = true;
+            return endingOf(status);
+        }
+        if (Clock::now() >= deadline) return std::nullopt;
+        ::usleep(5000);
+    }
+}
+
+int PtySession::unreadOutput() const {
+    int n = 0;
+    if (master_ < 0 || ::ioctl(master_, FIONREAD, &n) != 0) return -1;
+    return n;
+}
+
+bool PtySession::waitForInputTaken(std::chrono::milliseconds limit) {
+    return pumpUntil(
+        [&] {
+            int n = 0;
+            return ::ioctl(slave_, FIONREAD, &n) == 0 && n == 0;
+        },
+        limit);
 }
 
 bool PtySession::waitForStop(std::chrono::milliseconds limit) {

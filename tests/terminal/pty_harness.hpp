@@ -25,6 +25,9 @@ struct PtyOptions {
     // environment; TERM is xterm-256color unless set here.
     std::vector<std::pair<std::string, std::string>> environment;
     bool ignoreHangup = false;
+    // The terminal handed over non-blocking (O_NONBLOCK), as some shells
+    // and programs leave it.
+    bool nonBlocking = false;
     int rows = 25;
     int columns = 80;
 };
@@ -56,6 +59,13 @@ public:
                      std::chrono::milliseconds limit = std::chrono::seconds(30));
     // Waits for the program to end.
     std::optional<Ending> waitForEnd(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // Waits for the program to end without reading its output, as a
+    // terminal that stopped reading would.
+    std::optional<Ending> waitForEndUnread(std::chrono::milliseconds limit);
+    // Bytes the program wrote that we have not read yet.
+    int unreadOutput() const;
+    // Waits until the program has read everything typed so far.
+    bool waitForInputTaken(std::chrono::milliseconds limit = std::chrono::seconds(30));
     // Waits for the program to be stopped (job control).
     bool waitForStop(std::chrono::milliseconds limit = std::chrono::seconds(30));
     bool programStopped() const;

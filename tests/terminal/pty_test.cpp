@@ -5,6 +5,11 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tests/terminal/pty_harness.hpp"
@@ -101,8 +106,65 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SignalCase{"SIGTERM", SIGTERM, false}, SignalCase{"SIGHUP", SIGHUP, false},
                       SignalCase{"SIGINT", SIGINT, false}, SignalCase{"SIGQUIT", SIGQUIT, false},
                       SignalCase{"SIGSEGV", SIGSEGV, true}, SignalCase{"SIGABRT", SIGABRT, true},
-                      SignalCase{"SIGBUS", SIGBUS, true}),
+                      SignalCase{"SIGBUS", SIGBUS, true}, SignalCase{"SIGUSR1", SIGUSR1, false},
+                      SignalCase{"SIGUSR2", SIGUSR2, false}, SignalCase{"SIGALRM", SIGALRM, false},
+                      SignalCase{"SIGVTALRM", SIGVTALRM, false},
+                      SignalCase{"SIGPROF", SIGPROF, false}, SignalCase{"SIGIO", SIGIO, false},
+                      SignalCase{"SIGPWR", SIGPWR, false},
+                      SignalCase{"SIGSTKFLT", SIGSTKFLT, false},
+                      SignalCase{"SIGXCPU", SIGXCPU, false}, SignalCase{"SIGXFSZ", SIGXFSZ, false},
+                      SignalCase{"SIGRTMIN", SIGRTMIN, false},
+                      SignalCase{"SIGRTMIN_5", SIGRTMIN + 5, false},
+                      SignalCase{"SIGRTMAX", SIGRTMAX, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProgramTest, BrokenPipeIsIgnored) {
+    start();
+    // Nothing reads from a pipe here: a stray SIGPIPE must not end the run.
+    session_->signal(SIGPIPE);
+    session_->type(" ");
+    ASSERT_TRUE(session_->waitForText("LIRE PLUS VITE")) << session_->screenText();
+    session_->signal(SIGTERM);
+    const std::optional<Ending> ending = session_->waitForEnd();
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, SIGTERM);
+    expectRestored("SIGTERM after SIGPIPE");
+}
+
+// The system call a process is blocked in (its number), or -1 when it runs.
+long blockedIn(pid_t pid) {
+    FILE* file = std::fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
+    if (file == nullptr) return -1;
+    long number = -1;
+    if (std::fscanf(file, "%ld", &number) != 1) number = -1;
+    std::fclose(file);
+    return number;
+}
+
+// Redraws asked for by resizes until the program's writes wait for a reader
+// that never comes, as with a frozen emulator or a stalled remote session.
+bool fillTheTerminal(PtySession& session) {
+    for (int i = 0; i < 2000; ++i) {
+        session.resize(25 + i % 2, 80);
+        ::usleep(2000);
+        if (blockedIn(session.pid()) == SYS_write) return true;
+    }
+    return false;
+}
+
+TEST_F(ProgramTest, EndingSignalsWhileTheTerminalDoesNotReadStillEndIt) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        start();
+        ASSERT_TRUE(fillTheTerminal(*session_)) << "the program's output never filled up";
+        session_->signal(signal);
+        // Nothing is read meanwhile: the end sequence is given up, not waited for.
+        const std::optional<Ending> ending = session_->waitForEndUnread(20s);
+        ASSERT_TRUE(ending) << strsignal(signal) << ": stuck writing to a terminal that does not read";
+        EXPECT_FALSE(ending->exited);
+        EXPECT_EQ(ending->status, signal);
+        EXPECT_TRUE(sameModes(session_->modes(), before_)) << strsignal(signal);
+    }
+}
 
 TEST_F(ProgramTest, KeyCombinationsDoNotInterrupt) {
     start();
@@ -133,6 +195,54 @@ TEST_F(ProgramTest, TooSmallAWindowShowsTheNoticeUntilItFits) {
     session_->signal(SIGTERM);
     ASSERT_TRUE(session_->waitForEnd());
     expectRestored("after resizes");
+}
+
+// A row of the emulated terminal, single-width cells from `column` on.
+std::string cellsFrom(const EmulatedTerminal& term, int row, int column, int count) {
+    std::string out;
+    for (int c = column; c < column + count; ++c) {
+        const char32_t g = term.cell(row, c).glyph;
+        out += g < 128 ? static_cast<char>(g) : '?';
+    }
+    return out;
+}
+
+TEST_F(ProgramTest, UnderTmuxTheFortyColumnsAreCentredAtSingleWidth) {
+    PtyOptions options = programOptions();
+    options.environment = {{"TMUX", "/tmp/tmux-1000/default,4242,0"}};
+    start(options);
+    session_->type(" ");
+    ASSERT_TRUE(session_->waitForText("LIRE PLUS VITE")) << session_->screenText();
+    // The splash's box from column 11 of 40, so column 31 of the 80.
+    for (int row = 1; row <= 25; ++row) EXPECT_FALSE(session_->screen().doubleWidth(row)) << row;
+    EXPECT_EQ(cellsFrom(session_->screen(), 10, 31, 20), "?  LIRE PLUS VITE  ?");
+    EXPECT_EQ(cellsFrom(session_->screen(), 10, 1, 20), std::string(20, ' '));
+    EXPECT_FALSE(session_->screen().cell(10, 5).defaultColour) << "the margin is the theme's";
+    session_->signal(SIGTERM);
+    ASSERT_TRUE(session_->waitForEnd());
+    expectRestored("under tmux");
+}
+
+TEST_F(ProgramTest, ALargerWindowThatDoesNotShrinkHasTheScreenInItsMiddle) {
+    PtyOptions options = programOptions();
+    options.rows = 30;
+    options.columns = 100;
+    start(options);
+    // The title's prompt, row 24, on row 26; its 80 columns from column 11.
+    const EmulatedTerminal& term = session_->screen();
+    EXPECT_EQ(cellsFrom(term, 26, 11 + 33, 33), "Pressez une touche pour continuer")
+        << session_->screenText();
+    for (int row : {1, 2, 28, 29, 30})
+        EXPECT_EQ(cellsFrom(term, row, 1, 100), std::string(100, ' ')) << "row " << row;
+    EXPECT_FALSE(term.cell(1, 1).defaultColour);
+    session_->type(" ");
+    ASSERT_TRUE(session_->waitForText("LIRE PLUS VITE")) << session_->screenText();
+    // The splash in double-width cells: column 11 of 40 after a margin of 5.
+    EXPECT_TRUE(term.doubleWidth(12));
+    EXPECT_EQ(cellsFrom(term, 12, 5 + 11, 20), "?  LIRE PLUS VITE  ?");
+    session_->signal(SIGTERM);
+    ASSERT_TRUE(session_->waitForEnd());
+    expectRestored("in a larger window");
 }
 
 TEST_F(ProgramTest, StopFromOutsideRestoresAndContinueTakesTheTerminalBack) {
@@ -317,6 +427,64 @@ TEST_P(ProgramRefusesTerm, OnARealTerminalToo) {
 INSTANTIATE_TEST_SUITE_P(Cases, ProgramRefusesTerm,
                          ::testing::Values(TermCase{"dumb", "dumb"}, TermCase{"unset", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A terminal that expects another character set than UTF-8 is refused in
+// one line written in its own codeset, and left untouched; C, POSIX and the
+// UTF-8 locales run.
+struct CodesetCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool refused;
+};
+void PrintTo(const CodesetCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProgramCodeset : public ::testing::TestWithParam<CodesetCase> {};
+
+TEST_P(ProgramCodeset, RefusedOrRunAsTheLocaleSays) {
+    const CodesetCase& c = GetParam();
+    PtyOptions options = programOptions();
+    options.environment = c.environment;
+    PtySession session(options);
+    const termios before = session.modesAtStart();
+    if (c.refused) {
+        const std::optional<Ending> ending = session.waitForEnd();
+        ASSERT_TRUE(ending);
+        EXPECT_TRUE(ending->exited);
+        EXPECT_EQ(ending->status, 2);
+        const std::string err = session.errorOutput();
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_NE(err.find("UTF-8"), std::string::npos) << err;
+        // Latin-1: "écrit" with é as the one byte 0xE9, no UTF-8 sequence.
+        EXPECT_NE(err.find("\xE9" "crit"), std::string::npos) << err;
+        EXPECT_EQ(err.find('\xC3'), std::string::npos) << err;
+        EXPECT_TRUE(sameModes(session.modes(), before));
+        EXPECT_EQ(session.output(), "") << "nothing drawn";
+    } else {
+        ASSERT_TRUE(session.waitForText("Pressez une touche pour continuer"))
+            << session.screenText();
+        session.signal(SIGTERM);
+        ASSERT_TRUE(session.waitForEnd());
+        EXPECT_TRUE(sameModes(session.modes(), before));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProgramCodeset,
+    ::testing::Values(
+        CodesetCase{"latin1_lang", {{"LANG", "fr_FR.ISO-8859-1"}}, true},
+        CodesetCase{"latin9_lc_all", {{"LC_ALL", "fr_FR.ISO-8859-15@euro"}}, true},
+        CodesetCase{"latin1_lc_ctype_over_utf8_lang",
+                    {{"LANG", "fr_FR.UTF-8"}, {"LC_CTYPE", "fr_FR.ISO8859-1"}},
+                    true},
+        CodesetCase{"c_lc_all_over_latin1", {{"LANG", "fr_FR.ISO-8859-1"}, {"LC_ALL", "C"}},
+                    false},
+        CodesetCase{"posix", {{"LANG", "POSIX"}}, false},
+        CodesetCase{"utf8", {{"LANG", "fr_FR.UTF-8"}}, false},
+        CodesetCase{"utf8_lower", {{"LC_ALL", "fr_FR.utf8"}}, false},
+        CodesetCase{"unset", {{"LANG", ""}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orbeline::testing

@@ -46,14 +46,22 @@ void put(ScreenImage& image, int row, int column, std::string_view cp437Text,
     }
 }
 
+// Where the screen should stand on the terminal.
+struct Offsets {
+    int rows = 0;
+    int columns = 0;  // in the line's own cells
+    bool doubleWidth = true;  // 40 columns as double-width lines
+};
+
 // Every cell of the model against the emulator, and the cursor.
 void expectShows(const EmulatedTerminal& term, const ScreenImage& image, const Mode& mode,
-                 const std::string& what) {
+                 const std::string& what, Offsets at = {}) {
     for (int row = 1; row <= TextScreen::kRows; ++row) {
-        ASSERT_EQ(term.doubleWidth(row), image.width == 40) << what << ": line width, row " << row;
+        ASSERT_EQ(term.doubleWidth(row + at.rows), image.width == 40 && at.doubleWidth)
+            << what << ": line width, row " << row;
         for (int column = 1; column <= image.width; ++column) {
             const Cell want = image.at(row, column);
-            const testing::EmulatedCell got = term.cell(row, column);
+            const testing::EmulatedCell got = term.cell(row + at.rows, column + at.columns);
             const std::string where = what + ": row " + std::to_string(row) + ", column " +
                                       std::to_string(column) + ", shown \"" +
                                       term.rowText(row, image.width) + "\"";
@@ -79,10 +87,37 @@ void expectShows(const EmulatedTerminal& term, const ScreenImage& image, const M
     }
     ASSERT_EQ(term.cursorVisible(), image.cursorVisible) << what << ": cursor visibility";
     if (image.cursorVisible) {
-        ASSERT_EQ(term.cursorRow(), image.cursorRow) << what << ": cursor row";
-        ASSERT_EQ(term.cursorColumn(), image.cursorColumn) << what << ": cursor column";
+        ASSERT_EQ(term.cursorRow(), image.cursorRow + at.rows) << what << ": cursor row";
+        ASSERT_EQ(term.cursorColumn(), image.cursorColumn + at.columns)
+            << what << ": cursor column";
     }
     ASSERT_EQ(term.scrolledLines(), 0) << what << ": the terminal scrolled";
+}
+
+// Every cell of the terminal outside the screen: blank on black, never the
+// terminal's own default colours. `inside` tells the screen's cells, in the
+// terminal's single-width columns.
+void expectBlackOutside(const EmulatedTerminal& term, const Mode& mode, int firstRow,
+                        int firstColumn, int lastColumn, const std::string& what) {
+    for (int row = 1; row <= term.rows(); ++row) {
+        const bool screenRow = row >= firstRow && row < firstRow + TextScreen::kRows;
+        const int cells = term.doubleWidth(row) ? term.columns() / 2 : term.columns();
+        const int divisor = term.doubleWidth(row) ? 2 : 1;
+        for (int column = 1; column <= cells; ++column) {
+            const int left = (column - 1) * divisor + 1;
+            if (screenRow && left >= firstColumn && left <= lastColumn) continue;
+            const testing::EmulatedCell got = term.cell(row, column);
+            const std::string where =
+                what + ": row " + std::to_string(row) + ", column " + std::to_string(column);
+            ASSERT_EQ(static_cast<std::uint32_t>(got.glyph), static_cast<std::uint32_t>(U' '))
+                << where;
+            ASSERT_FALSE(got.defaultColour) << where << ": the theme shows through";
+            if (mode.trueColor)
+                ASSERT_EQ(got.backgroundRgb, 0u) << where;
+            else
+                ASSERT_EQ(got.backgroundIndex, 0) << where;
+        }
+    }
 }
 
 class RendererTest : public ::testing::TestWithParam<Mode> {
@@ -272,21 +307,144 @@ TEST_P(RendererTest, WidthChangeRedrawsWithTheOtherLineWidth) {
     check(image, "back");
 }
 
-TEST_P(RendererTest, LargerTerminalShowsNothingLeftOverOutsideTheScreen) {
-    EmulatedTerminal big(30, 100);
-    big.feed(std::string(3000, '#'));  // what the window showed before
-    ScreenImage image = blankImage(width());
-    put(image, 1, 1, "coin");
-    big.feed(render(front_, image, {30, 100}, options_));
-    for (int row = 1; row <= 30; ++row) {
-        const int from = row <= 25 ? 81 : 1;
-        for (int column = from; column <= 100; ++column)
-            ASSERT_EQ(big.cell(row, column).glyph, U' ') << "row " << row << ", column " << column;
+// A window larger than 80x25 that did not shrink: the screen in its middle,
+// the rest black, nothing left of what the window showed before.
+TEST_P(RendererTest, LargerTerminalHasTheScreenCentredOnBlack) {
+    const TerminalSize sizes[] = {{30, 100}, {26, 81}, {40, 132}};
+    for (const TerminalSize size : sizes) {
+        const std::string what = std::to_string(size.columns) + "x" + std::to_string(size.rows);
+        EmulatedTerminal big(size.rows, size.columns);
+        // What the window showed before, to its last cell.
+        big.feed(std::string(static_cast<std::size_t>(size.rows * size.columns), '#'));
+        Front front;
+        ScreenImage image = blankImage(width());
+        put(image, 1, 1, "coin");
+        put(image, 25, width() - 3, "fin", 0x1E);
+        put(image, 12, 5, "au milieu", 0x70);
+        image.cursorVisible = true;
+        image.cursorRow = 12;
+        image.cursorColumn = 14;
+        big.feed(render(front, image, size, options_));
+        const int rowOffset = (size.rows - 25) / 2;
+        const int margin = (size.columns - 80) / 2;
+        const int columnOffset = width() == 40 ? margin / 2 : margin;
+        expectShows(big, image, GetParam(), what, {rowOffset, columnOffset, true});
+        const int first = width() == 40 ? 2 * columnOffset + 1 : margin + 1;
+        expectBlackOutside(big, GetParam(), rowOffset + 1, first, first + 79, what);
+        if (HasFatalFailure()) return;
+
+        // A change later lands in the same place.
+        put(image, 12, 5, "ailleurs ", 0x70);
+        image.cursorColumn = 13;
+        big.feed(render(front, image, size, options_));
+        expectShows(big, image, GetParam(), what + ", changed", {rowOffset, columnOffset, true});
+        EXPECT_EQ(big.scrolledLines(), 0);
     }
-    for (int row = 1; row <= 25; ++row)
-        ASSERT_EQ(big.doubleWidth(row), width() == 40) << "row " << row;
-    EXPECT_EQ(big.cell(1, 1).glyph, U'c');
-    EXPECT_EQ(big.scrolledLines(), 0);
+}
+
+// Terminals that draw double-width lines at single width get the 40 columns
+// as plain cells in the middle of the 80, black on both sides.
+TEST_P(RendererTest, WithoutDoubleWidthLinesFortyColumnsAreCentred) {
+    options_.doubleWidthIgnored = true;
+    ScreenImage image = blankImage(width());
+    put(image, 2, 10, "MAISON", 0x70);
+    put(image, 4, 1, " 1 .maison", 7);
+    put(image, 25, width(), "z", 0x1E);
+    image.cursorVisible = true;
+    image.cursorRow = 4;
+    image.cursorColumn = 3;
+    const std::string bytes = show(image);
+    EXPECT_EQ(bytes.find("\x1b#6"), std::string::npos) << "a double-width line was asked for";
+    const int offset = (80 - width()) / 2;
+    expectShows(term_, image, GetParam(), "centred", {0, offset, false});
+    expectBlackOutside(term_, GetParam(), 1, offset + 1, offset + width(), "centred");
+
+    put(image, 2, 10, "JARDIN", 0x70);
+    show(image);
+    expectShows(term_, image, GetParam(), "changed", {0, offset, false});
+}
+
+// A terminal without back-colour erase clears in its own default colours:
+// as one, the emulator is given the clear in the default colours. Every cell
+// of the window, screen, blanks and margins, must still come out black.
+TEST_P(RendererTest, WithoutColourEraseEveryCellIsWrittenBlack) {
+    options_.eraseInDefaultColours = true;
+    const std::string colourClear = options_.trueColor ? "\x1b[0;38;2;170;170;170;48;2;0;0;0m"
+                                                       : "\x1b[0;37;40m";
+    const auto asWithoutColourErase = [&](std::string bytes) {
+        for (std::size_t at; (at = bytes.find(colourClear + "\x1b[?7l\x1b[?25l\x1b[2J")) !=
+                             std::string::npos;)
+            bytes.replace(at, colourClear.size(), "\x1b[0m");
+        return bytes;
+    };
+    for (const bool ignored : {false, true}) {
+        options_.doubleWidthIgnored = ignored;
+        const std::string what = ignored ? "double width ignored" : "double width";
+        EmulatedTerminal big(30, 100);
+        Front front;
+        ScreenImage image = blankImage(width());
+        put(image, 3, 2, "une ligne", 0x1E);
+        std::string bytes = render(front, image, {30, 100}, options_);
+        EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos) << what;
+        big.feed(asWithoutColourErase(bytes));
+        const bool doubleWidth = width() == 40 && !ignored;
+        const int columnOffset = doubleWidth ? 5 : 10 + (80 - width()) / 2;
+        expectShows(big, image, GetParam(), what, {2, columnOffset, doubleWidth});
+        const int first = doubleWidth ? 11 : columnOffset + 1;
+        const int last = doubleWidth ? 90 : columnOffset + width();
+        expectBlackOutside(big, GetParam(), 3, first, last, what);
+        if (HasFatalFailure()) return;
+
+        // A row that becomes blank is written blank, not erased.
+        for (int column = 1; column <= width(); ++column) image.at(3, column) = Cell{' ', 0x07};
+        bytes = render(front, image, {30, 100}, options_);
+        EXPECT_EQ(bytes.find("\x1b[K"), std::string::npos) << what;
+        big.feed(bytes);
+        expectShows(big, image, GetParam(), what + ", blanked", {2, columnOffset, doubleWidth});
+    }
+}
+
+// The answer screen after a list: every row that becomes blank is one erase,
+// not forty or eighty blanks; a coloured blank row is erased in its colour.
+TEST_P(RendererTest, RowsThatBecomeBlankAreErasedWhole) {
+    ScreenImage list = blankImage(width());
+    for (int row = 4; row <= 23; ++row)
+        put(list, row, 2, std::to_string(row - 3) + ".mot" + std::to_string(row), 7);
+    put(list, 2, 11, "MOT9", 0x70);
+    for (int column = 1; column <= width(); ++column) list.at(24, column) = Cell{'=', 0x1F};
+    show(list);
+    check(list, "the list");
+
+    ScreenImage answer = blankImage(width());
+    put(answer, 1, 1, "TON NUMERO : ");
+    for (int column = 1; column <= width(); ++column) answer.at(24, column) = Cell{' ', 0x17};
+    answer.cursorVisible = true;
+    answer.cursorRow = 1;
+    answer.cursorColumn = 14;
+    const std::string bytes = show(answer);
+    check(answer, "the answer screen");
+    EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "the whole screen was cleared";
+    EXPECT_LT(bytes.size(), 400u) << "blank rows drawn cell by cell";
+}
+
+// The same where a margin follows the row: a black blank row is still one
+// erase, a coloured one is drawn cell by cell so that the margin stays black.
+TEST_P(RendererTest, ErasingNeverColoursTheMargin) {
+    EmulatedTerminal big(30, 100);
+    Front front;
+    ScreenImage image = blankImage(width());
+    put(image, 5, 1, "ligne cinq");
+    put(image, 6, 1, "ligne six");
+    big.feed(render(front, image, {30, 100}, options_));
+    for (int column = 1; column <= width(); ++column) {
+        image.at(5, column) = Cell{' ', 0x07};
+        image.at(6, column) = Cell{' ', 0x47};
+    }
+    big.feed(render(front, image, {30, 100}, options_));
+    const int margin = 10;
+    const int columnOffset = width() == 40 ? margin / 2 : margin;
+    expectShows(big, image, GetParam(), "erased", {2, columnOffset, true});
+    expectBlackOutside(big, GetParam(), 3, margin + 1, margin + 80, "erased");
 }
 
 TEST_P(RendererTest, SmallTerminalShowsTheNoticeThenTheScreenOnceItFits) {

@@ -117,7 +117,8 @@ TEST_F(LevelEvaluationTest, TrialDrawsItsListAndTargetInOrder) {
 
 TEST_F(LevelEvaluationTest, UnansweredTrialWaitsTheBudgetOfItsLevelAndIsWrong) {
     // Level 10: 34867 polls. The platform calls in after as many idle polls;
-    // a letter typed then is the wait's last poll, and is lost.
+    // a letter typed then is the wait's last poll, and is lost. The answer
+    // field waits without polling.
     platform.setIdlePollLimit(34866);
     std::vector<std::string> seen;
     platform.onIdle([&](testing::ScriptedPlatform& p, const TextScreen& s) {
@@ -129,7 +130,7 @@ TEST_F(LevelEvaluationTest, UnansweredTrialWaitsTheBudgetOfItsLevelAndIsWrong) {
     float level = 10;
     EXPECT_FALSE(runSearchTrial(console, evaluationProfile(), words, list, level));
     EXPECT_EQ(level, 9);
-    const std::vector<std::string> expected = {"34867 list", "69734 TON NUMERO :"};
+    const std::vector<std::string> expected = {"34867 list", "34867 TON NUMERO :"};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(rowTrimmed(screen, 22), std::string(26, ' ') + "FAUX");
 }

@@ -328,7 +328,7 @@ TEST_F(TrainingTest, TrialDrawsListTargetThenLayoutThenRaggedColumns) {
 
 TEST_F(TrainingTest, UnansweredTrialWaitsTheTrainingBudget) {
     // Level 20: 8024 polls; a letter typed when the platform calls in is the
-    // wait's last poll and is lost.
+    // wait's last poll and is lost. The answer field waits without polling.
     platform.setIdlePollLimit(8023);
     std::vector<std::string> seen;
     platform.onIdle([&](testing::ScriptedPlatform& p, const TextScreen& s) {
@@ -339,7 +339,7 @@ TEST_F(TrainingTest, UnansweredTrialWaitsTheTrainingBudget) {
     SearchList list(20);
     float level = 20;
     EXPECT_FALSE(runSearchTrial(console, trainingProfile(setTrialCount), words, list, level));
-    const std::vector<std::string> expected = {"8024 list", "16048 answer"};
+    const std::vector<std::string> expected = {"8024 list", "8024 answer"};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(rowTrimmed(screen, 22), std::string(26, ' ') + "FAUX");
     EXPECT_FALSE(screen.cursorVisible());
