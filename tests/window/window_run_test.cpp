@@ -79,9 +79,14 @@ private:
 
 class WindowRun : public ::testing::Test {
 protected:
-    void start(std::vector<std::string> arguments = {}) {
+    void start(std::vector<std::string> arguments = {}, std::string layout = {}) {
         WindowOptions options;
         options.arguments = std::move(arguments);
+        if (!layout.empty()) {
+            options.keyboardLayout = std::move(layout);
+            // A desktop's language: the X input method composes dead keys in it.
+            options.environment = {{"LANG", "C.UTF-8"}};
+        }
         session_ = std::make_unique<WindowSession>(kProgram, options);
         pupil_ = std::make_unique<WindowPupil>(*session_);
     }
@@ -213,6 +218,34 @@ TEST_F(WindowRun, AltEnterTogglesFullScreenAsNoKeyAndCtrlCIsAKey) {
     EXPECT_FALSE(session_->waitForEnd(0ms));
     pupil_->type("\r");
     pupil_->await(ScreenKind::UsedBefore);
+}
+
+TEST_F(WindowRun, AFrenchKeyboardTypesAccentsAndDeadKeys) {
+    start({}, "fr");
+    pupil_->await(ScreenKind::Title);
+    pupil_->type(" ");
+    pupil_->await(ScreenKind::Splash);
+    pupil_->type(" ");
+    pupil_->await(ScreenKind::Teacher);
+    pupil_->type("1");  // Shift+& on this keyboard
+    pupil_->await(ScreenKind::Intro);
+    pupil_->type(" ");
+    pupil_->await(ScreenKind::Name);
+    pupil_->type("lea\r");
+    pupil_->await(ScreenKind::UsedBefore);
+    pupil_->type("non\r");
+    pupil_->await(ScreenKind::SchoolClass);
+    // The keys of the top row, then a circumflex and a diaeresis on dead keys.
+    for (const unsigned long key : {XK_eacute, XK_egrave, XK_agrave, XK_ccedilla})
+        session_->press(key);
+    session_->press(XK_dead_circumflex);
+    session_->press(XK_e);
+    session_->press(XK_dead_diaeresis);
+    session_->press(XK_i);
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        return rowTrimmed(session_->screen(), 15) == "(CP CE1 CE2 CM1 CM2) : ? éèàçêï";
+    })) << dump(session_->screen());
+    expectShownExactly("accents typed on a French keyboard");
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ std::uint32_t rgbOf(pixels::Pixel p) {
 
 }  // namespace
 
-XServer::XServer(int width, int height) {
+XServer::XServer(int width, int height, const std::string& layout) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw failure("pipe");
     pid_ = ::fork();
@@ -122,6 +122,18 @@ XServer::XServer(int width, int height) {
     ::close(fds[0]);
     if (number.empty()) throw std::runtime_error("Xvfb did not start (is xvfb installed?)");
     name_ = ":" + number;
+    if (!layout.empty()) {
+        const pid_t setter = ::fork();
+        if (setter == 0) {
+            ::execlp("setxkbmap", "setxkbmap", "-display", name_.c_str(), layout.c_str(),
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(setter, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error("setxkbmap " + layout + " failed (is x11-xkb-utils installed?)");
+    }
     display_ = XOpenDisplay(name_.c_str());
     if (display_ == nullptr) throw std::runtime_error("cannot open display " + name_);
     XSetErrorHandler(countError);
@@ -154,7 +166,7 @@ RebuiltScreen::RebuiltScreen(const TraceFrame& frame) {
 }
 
 WindowSession::WindowSession(const std::string& program, WindowOptions options)
-    : server_(options.serverWidth, options.serverHeight) {
+    : server_(options.serverWidth, options.serverHeight, options.keyboardLayout) {
     char dir[] = "/tmp/orbeline-window-XXXXXX";
     if (::mkdtemp(dir) == nullptr) throw failure("mkdtemp");
     dir_ = dir;
@@ -174,6 +186,7 @@ WindowSession::WindowSession(const std::string& program, WindowOptions options)
         // SDL has unloaded them (nameless frames, which no suppression can
         // name). The core's own leaks are checked by its tests.
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+        for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
         const int null = ::open("/dev/null", O_RDONLY);
         const int out = ::open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open((dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

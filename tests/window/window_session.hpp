@@ -28,7 +28,8 @@ namespace orbeline::testing {
 // A private X server on a free display number, for the life of the object.
 class XServer {
 public:
-    XServer(int width, int height);
+    // `layout`: an XKB keyboard layout ("fr"), or empty for the server's.
+    XServer(int width, int height, const std::string& layout = {});
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
@@ -75,6 +76,9 @@ struct WindowOptions {
     std::vector<std::string> arguments;
     int serverWidth = 1600;
     int serverHeight = 1000;
+    std::string keyboardLayout;  // empty: the server's (US)
+    // Extra variables for the program (LANG...).
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 class WindowSession {
