@@ -274,8 +274,8 @@ int main(int argc, char** argv) {
     Front front = arguments->front;
     if (front == Front::Chosen) {
         // Started from a terminal, the terminal; from the desktop, the window.
-        const bool inTerminal = ::isatty(0) && ::isatty(1);
 #ifdef ORBELINE_HAVE_WINDOW
+        const bool inTerminal = ::isatty(0) && ::isatty(1);
         const bool display = orbeline::window::displayAvailable();
         front = inTerminal || !display ? Front::Terminal : Front::Window;
         if (!inTerminal && !display) {
