@@ -97,15 +97,16 @@ char32_t nextCodePoint(std::string_view& text) {
 
 SdlKeys::Action SdlKeys::feed(const SDL_Event& event, std::vector<KeyText>& keys) {
     switch (event.type) {
-        case SDL_KEYDOWN: return keyDown(event.key.keysym, keys);
+        case SDL_KEYDOWN: return keyDown(event.key, keys);
         case SDL_TEXTINPUT: text(event.text.text, keys); break;
         default: break;
     }
     return Action::Nothing;
 }
 
-SdlKeys::Action SdlKeys::keyDown(const SDL_Keysym& key, std::vector<KeyText>& keys) {
+SdlKeys::Action SdlKeys::keyDown(const SDL_KeyboardEvent& event, std::vector<KeyText>& keys) {
     textTaken_ = false;
+    const SDL_Keysym& key = event.keysym;
     const keys::Modifiers modifiers{(key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_CTRL) != 0,
                                     (key.mod & KMOD_ALT) != 0};
     const SDL_Keycode sym = key.sym;
@@ -115,7 +116,8 @@ SdlKeys::Action SdlKeys::keyDown(const SDL_Keysym& key, std::vector<KeyText>& ke
         case SDLK_RETURN2:
             if (modifiers.alt && !modifiers.ctrl) {
                 textTaken_ = true;
-                return Action::ToggleFullScreen;
+                // Held down, it toggles once.
+                return event.repeat != 0 ? Action::Nothing : Action::ToggleFullScreen;
             }
             append(KeyText(keys::kEnter), keys);
             return Action::Nothing;

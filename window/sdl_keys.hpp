@@ -22,7 +22,7 @@ public:
     Action feed(const SDL_Event& event, std::vector<KeyText>& keys);
 
 private:
-    Action keyDown(const SDL_Keysym& key, std::vector<KeyText>& keys);
+    Action keyDown(const SDL_KeyboardEvent& event, std::vector<KeyText>& keys);
     void text(const char* utf8, std::vector<KeyText>& keys);
 
     // The last key down gave its key already (Ctrl or Alt with a letter):

@@ -151,6 +151,10 @@ TEST(SdlKeys, AltEnterTogglesFullScreenAndIsNoKey) {
     std::vector<KeyText> keys;
     EXPECT_EQ(mapper.feed(down(SDLK_RETURN, KMOD_LALT), keys), SdlKeys::Action::ToggleFullScreen);
     EXPECT_EQ(mapper.feed(down(SDLK_KP_ENTER, KMOD_RALT), keys), SdlKeys::Action::ToggleFullScreen);
+    // Held down: once, and still no key.
+    SDL_Event held = down(SDLK_RETURN, KMOD_LALT);
+    held.key.repeat = 1;
+    EXPECT_EQ(mapper.feed(held, keys), SdlKeys::Action::Nothing);
     EXPECT_TRUE(keys.empty());
     // The next Enter is a key again.
     EXPECT_EQ(mapper.feed(down(SDLK_RETURN), keys), SdlKeys::Action::Nothing);
