@@ -413,7 +413,19 @@ std::vector<std::string> TerminalPupil::readResultsAndGoOn() {
     await(ScreenKind::Results);
     std::vector<std::string> rows;
     for (int row = 1; row <= 9; row += 2) rows.push_back(rowTrimmed(session_.screen(), row));
-    type("\r");
+    // The screen drops the keys typed before it, right after its frame: a key
+    // that lands in that instant (a robot is that quick on a loaded machine)
+    // counts as typed ahead, so press again while the screen stays, as a
+    // pupil would. A second Enter that reaches the next menu only redraws it.
+    for (int press = 1;; ++press) {
+        type("\r");
+        if (session_.pumpUntil([&] { return !shows(ScreenKind::Results); },
+                               std::chrono::seconds(2)))
+            break;
+        if (press == 10)
+            throw StepFailed("the results screen stays after ten keys; the terminal shows:\n" +
+                             dump(session_.screen()));
+    }
     return rows;
 }
 
