@@ -1,7 +1,7 @@
 # The two commands of the README: `make run` and `make test`.
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build release deps bench fuzz format package clean web
+.PHONY: run window test build release deps bench fuzz format package clean web
 
 deps:
 	@scripts/install-deps
@@ -12,6 +12,10 @@ release: deps
 
 run: release
 	./build/release/app/orbeline
+
+# The program in its own window, from the checkout.
+window: release
+	./build/release/app/orbeline --fenetre
 
 build: deps
 	cmake --preset dev >/dev/null
@@ -35,7 +39,7 @@ fuzz: deps
 	scripts/fuzz
 
 format:
-	find console words flow exercises terminal app tests bench -name '*.[ch]pp' | xargs clang-format -i
+	find console words flow exercises platform terminal window app tests bench -name '*.[ch]pp' | xargs clang-format -i
 
 clean:
 	rm -rf build compile_commands.json

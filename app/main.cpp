@@ -1,4 +1,4 @@
-// orbeline: the options, the terminal platform, the program, and the one
+// orbeline: the options, the terminal or window platform, the program, and the one
 // place where a run error or an exception becomes a report and an orderly end.
 #include <iconv.h>
 #include <langinfo.h>
@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <new>
@@ -22,29 +23,39 @@
 #include "console/cp437.hpp"
 #include "terminal/terminal_platform.hpp"
 #include "version.hpp"
+#ifdef ORBELINE_HAVE_WINDOW
+#include "window/window_platform.hpp"
+#endif
 
 namespace {
 
 constexpr std::string_view kHelp =
     "orbeline — entraînement à la lecture rapide pour l'école primaire, du CP au CM2.\n"
     "\n"
-    "Usage : orbeline [--help | --version]\n"
+    "Usage : orbeline [--fenetre | --plein-ecran | --terminal]\n"
+    "        orbeline [--help | --version]\n"
     "\n"
-    "Le programme occupe tout le terminal, qui doit offrir au moins 80 colonnes\n"
-    "et 25 lignes. L'enseignant choisit d'abord la classe la plus élevée dont\n"
-    "les mots peuvent paraître ; les élèves passent ensuite au clavier l'un après\n"
-    "l'autre : chacun se présente, puis choisit une évaluation de son niveau ou\n"
-    "un entraînement. Un mot est montré en haut de l'écran, puis une liste de\n"
-    "mots : l'élève appuie sur la barre d'espace dès qu'il l'a trouvé dans la\n"
-    "liste, puis tape son numéro.\n"
+    "Lancé depuis le menu des applications, le programme ouvre sa propre fenêtre\n"
+    "(Alt+Entrée la met en plein écran, et l'en sort). Lancé dans un terminal, il\n"
+    "occupe tout le terminal, qui doit offrir au moins 80 colonnes et 25 lignes.\n"
+    "L'enseignant choisit d'abord la classe la plus élevée dont les mots peuvent\n"
+    "paraître ; les élèves passent ensuite au clavier l'un après l'autre : chacun\n"
+    "se présente, puis choisit une évaluation de son niveau ou un entraînement.\n"
+    "Un mot est montré en haut de l'écran, puis une liste de mots : l'élève\n"
+    "appuie sur la barre d'espace dès qu'il l'a trouvé dans la liste, puis tape\n"
+    "son numéro.\n"
     "\n"
     "Options :\n"
-    "  --help      affiche cette aide et s'arrête\n"
-    "  --version   affiche la version et s'arrête\n"
+    "  --fenetre      ouvre la fenêtre du programme, même depuis un terminal\n"
+    "  --plein-ecran  ouvre la fenêtre en plein écran\n"
+    "  --terminal     reste dans le terminal, sans fenêtre\n"
+    "  --help         affiche cette aide et s'arrête\n"
+    "  --version      affiche la version et s'arrête\n"
     "\n"
-    "Fin d'une séance : choisir « 3  FIN » au menu qui suit chaque activité.\n"
-    "Aucune touche n'interrompt le programme (Ctrl+C est une touche comme une\n"
-    "autre). Rien n'est enregistré : tout ce qui a été tapé est perdu à la fin.\n";
+    "Fin d'une séance : choisir « 3  FIN » au menu qui suit chaque activité, ou\n"
+    "fermer la fenêtre. Aucune touche n'interrompt le programme (Ctrl+C est une\n"
+    "touche comme une autre). Rien n'est enregistré : tout ce qui a été tapé est\n"
+    "perdu à la fin.\n";
 
 void writeOut(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -59,12 +70,28 @@ void complain(const std::string& message) {
 }
 
 enum class Action { Run, Help, Version };
+// Where the run goes: the window when there is no terminal, unless told.
+enum class Front { Chosen, Window, FullScreen, Terminal };
 
-// Every argument must be an option we know; the first one decides.
-std::optional<Action> parseArguments(int argc, char** argv) {
+struct Arguments {
+    Action action = Action::Run;
+    Front front = Front::Chosen;
+};
+
+// Every argument must be an option we know; the first action decides, and
+// so does the first choice of front-end.
+std::optional<Arguments> parseArguments(int argc, char** argv) {
     std::optional<Action> action;
+    std::optional<Front> front;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
+        if (argument == "--fenetre" || argument == "--plein-ecran" || argument == "--terminal") {
+            if (!front)
+                front = argument == "--terminal"  ? Front::Terminal
+                        : argument == "--fenetre" ? Front::Window
+                                                  : Front::FullScreen;
+            continue;
+        }
         Action given;
         if (argument == "--help")
             given = Action::Help;
@@ -78,7 +105,7 @@ std::optional<Action> parseArguments(int argc, char** argv) {
         }
         if (!action) action = given;
     }
-    return action.value_or(Action::Run);
+    return Arguments{action.value_or(Action::Run), front.value_or(Front::Chosen)};
 }
 
 // The locale that decides the terminal's character set: the first of
@@ -163,7 +190,7 @@ bool terminalUsable() {
     return codesetUsable();
 }
 
-int runSession() {
+int runInTerminal() {
     using namespace orbeline;
     // Everything the run needs, before the first screen.
     std::unique_ptr<terminal::TerminalPlatform> platform;
@@ -188,22 +215,99 @@ int runSession() {
     return outcome.status;
 }
 
+#ifdef ORBELINE_HAVE_WINDOW
+// The program in its own window. A run error stays on the screen until a key
+// or the window's closing.
+int runInWindow(bool fullScreen) {
+    using namespace orbeline;
+    std::unique_ptr<window::WindowPlatform> platform;
+    std::unique_ptr<Console> console;
+    try {
+        const bool acquired = acquireOrReport(
+            2,
+            [&] {
+                window::WindowOptions options = window::windowOptionsFromEnvironment();
+                options.fullScreen = fullScreen;
+                platform = std::make_unique<window::WindowPlatform>(options);
+                console = std::make_unique<Console>(*platform);
+            },
+            [&] { platform.reset(); });
+        if (!acquired) return 1;
+    } catch (const window::WindowUnavailable& e) {
+        complain(std::string("la fenêtre ne s'ouvre pas (") + e.what() +
+                 ") ; lancez orbeline --terminal dans un terminal.");
+        return 2;
+    }
+    const SessionOutcome outcome = runSession(*console);
+    if (outcome.runError) {
+        try {
+            std::deque<KeyText> keys;
+            while (keys.empty()) {
+                platform->waitForKeys();
+                platform->takeKeys(keys);
+            }
+        } catch (const SessionEnded&) {
+            // Closed: the report is on the error output too.
+        }
+    }
+    console.reset();
+    platform.reset();
+    writeOut(2, closingMessages(outcome));
+    return outcome.status;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::optional<Action> action = parseArguments(argc, argv);
-    if (!action) return 2;
-    if (*action == Action::Help) {
+    const std::optional<Arguments> arguments = parseArguments(argc, argv);
+    if (!arguments) return 2;
+    const Action action = arguments->action;
+    if (action == Action::Help) {
         writeOut(1, kHelp);
         return 0;
     }
-    if (*action == Action::Version) {
+    if (action == Action::Version) {
         writeOut(1, std::string("orbeline ") + orbeline::kVersion + "\n");
         return 0;
     }
+    Front front = arguments->front;
+    if (front == Front::Chosen) {
+        // Started from a terminal, the terminal; from the desktop, the window.
+#ifdef ORBELINE_HAVE_WINDOW
+        const bool inTerminal = ::isatty(0) && ::isatty(1);
+        const bool display = orbeline::window::displayAvailable();
+        front = inTerminal || !display ? Front::Terminal : Front::Window;
+        if (!inTerminal && !display) {
+            complain("ni terminal ni affichage graphique : lancez orbeline depuis le bureau ou "
+                     "dans un terminal.");
+            return 2;
+        }
+#else
+        front = Front::Terminal;
+#endif
+    }
+    if (front != Front::Terminal) {
+#ifdef ORBELINE_HAVE_WINDOW
+        if (!orbeline::window::displayAvailable()) {
+            complain("aucun affichage graphique pour la fenêtre (DISPLAY n'est pas défini) ; "
+                     "lancez orbeline --terminal dans un terminal.");
+            return 2;
+        }
+        try {
+            return runInWindow(front == Front::FullScreen);
+        } catch (...) {
+            complain("erreur interne inattendue.");
+            return 1;
+        }
+#else
+        complain("ce programme a été construit sans fenêtre ; lancez-le dans un terminal.");
+        return 2;
+#endif
+    }
     if (!terminalUsable()) return 2;
     try {
-        return runSession();
+        return runInTerminal();
     } catch (...) {
         // Whatever escaped, the platform's destructor gave the terminal back.
         complain("erreur interne inattendue.");

@@ -19,8 +19,10 @@ SessionOutcome runSession(Console& console) {
             console.reportRunError(error);
         }
     } catch (const SessionEnded& ended) {
-        outcome.failure = "séance interrompue (" + ended.reason + ").";
-        outcome.status = 1;
+        if (!ended.byUser) {
+            outcome.failure = "séance interrompue (" + ended.reason + ").";
+            outcome.status = 1;
+        }
     } catch (const std::exception& e) {
         outcome.failure = std::string("erreur interne : ") + e.what();
         outcome.status = 1;

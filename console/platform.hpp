@@ -43,9 +43,12 @@ public:
 };
 
 // Thrown by a platform when the outside world ends the run (the terminal
-// closed, a stop requested from outside). Only main catches it.
+// closed, a stop requested from outside, the user closed the window). Only
+// main catches it.
 struct SessionEnded {
     std::string reason;
+    // The user ended it (closed the program's window): an orderly end.
+    bool byUser = false;
 };
 
 }  // namespace orbeline

@@ -144,7 +144,8 @@ key() { sed -n "s/^$1=//p" "$desktop" | sed -n 1p; }
 if [ -f "$desktop" ]; then
   [ "$(head -n 1 "$desktop")" = '[Desktop Entry]' ] || fail "desktop entry does not start with [Desktop Entry]"
   [ "$(key Type)" = Application ] || fail "desktop entry: Type is not Application"
-  [ "$(key Terminal)" = true ] || fail "desktop entry: Terminal is not true"
+  # The program opens its own window: no terminal.
+  [ "$(key Terminal)" = false ] || fail "desktop entry: Terminal is not false"
   exec_line=$(key Exec)
   [ "${exec_line%% *}" = orbeline ] || fail "desktop entry: Exec does not start orbeline ($exec_line)"
   [ -x "$root/bin/${exec_line%% *}" ] || fail "desktop entry: its Exec is not the installed program"

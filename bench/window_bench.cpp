@@ -1,0 +1,246 @@
+// The window platform measured on an X server (scripts/bench-window starts
+// a private Xvfb): the cost of a frame into the texture, the pacing of N
+// polls against N slices, the CPU time of a list wait and of a pause, and
+// the time from a key on the X keyboard to the changed pixels on the screen.
+// Prints Markdown.
+//   orbeline_bench_window           the full plan (about a minute and a half)
+//   orbeline_bench_window --quick   short runs, to try it out
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/pty_pair.hpp"
+#include "console/console.hpp"
+#include "platform/pacing.hpp"
+#include "window/window_platform.hpp"
+
+namespace {
+
+using namespace orbeline;
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// A 40-column search list, different for every `run`.
+void drawList(Console& console, int run) {
+    console.screen.setWidth(40);
+    console.screen.clearScreen();
+    console.screen.moveCursor(2, 11);
+    console.screen.setColors(0, 7);
+    console.screen.printText(" MAISON ");
+    console.screen.setColors(7, 0);
+    for (int item = 1; item <= 20; ++item) {
+        console.screen.moveCursor(item + 3, 1);
+        console.screen.printNumber(item + run % 7);
+        console.screen.printText(".jardin");
+    }
+}
+
+// A full 80-column screen whose every row differs from the last one's.
+void fillScreen(Console& console, int run) {
+    console.screen.setWidth(80);
+    console.screen.moveCursor(1, 1);
+    for (int row = 1; row <= 24; ++row) {
+        console.screen.moveCursor(row, 1);
+        std::string line;
+        for (int column = 0; column < 80; ++column)
+            line += static_cast<char>('A' + (row + column + run) % 26);
+        console.screen.setColors((row + run) % 15 + 1, 0);
+        console.screen.printText(line);
+    }
+}
+
+void frameCosts(Console& console, window::WindowPlatform& platform, int repeats) {
+    std::printf("## Frame costs\n\n");
+    std::printf(
+        "One frame drawn at 1280x800 (the large font): the pixel screen's update, the upload "
+        "of the changed rows into the streaming texture, and the copy to the window with its "
+        "present (SDL's %s renderer, on Xvfb: the GPU is the processor).\n\n",
+        platform.rendererName().c_str());
+    std::printf("| frame | runs | pixels (median) | texture upload (median) | to the window (median) | all (p99) |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|\n");
+    const auto report = [&](const char* what, auto&& change) {
+        std::vector<double> pixels, upload, show, all;
+        for (int r = 0; r < repeats; ++r) {
+            change(r);
+            const window::WindowPlatform::DrawCost cost = platform.drawNow(console.screen);
+            pixels.push_back(Ms(cost.pixels).count());
+            upload.push_back(Ms(cost.upload).count());
+            show.push_back(Ms(cost.show).count());
+            all.push_back(Ms(cost.pixels + cost.upload + cost.show).count());
+        }
+        std::printf("| %s | %d | %.3f ms | %.3f ms | %.3f ms | %.3f ms |\n", what, repeats,
+                    bench::summarise(pixels).median, bench::summarise(upload).median,
+                    bench::summarise(show).median, bench::summarise(all).p99);
+        std::fflush(stdout);
+    };
+    report("full screen, every row changed", [&](int r) { fillScreen(console, r); });
+    fillScreen(console, 0);
+    platform.drawNow(console.screen);
+    report("one changed row", [&](int r) {
+        console.screen.moveCursor(12, 1 + r % 80);
+        console.screen.printText(std::string(1, static_cast<char>('a' + r % 26)));
+    });
+}
+
+struct Run {
+    long polls;
+    int repeats;
+};
+
+void pacingPlan(Console& console, window::WindowPlatform& platform, const std::vector<Run>& plan) {
+    std::printf("\n## Poll pacing\n\n");
+    std::printf(
+        "Error: measured minus nominal visible time of a 40-column list of N polls of 1/%d s, "
+        "drawn after a pause, in the window.\n\n",
+        pacing::kPollsPerSecond);
+    std::printf("| polls N | nominal N slices | runs | median error | worst error |\n");
+    std::printf("|---:|---:|---:|---:|---:|\n");
+    for (const Run& run : plan) {
+        std::vector<double> errors;
+        for (int r = 0; r < run.repeats; ++r) {
+            platform.waitTickChange(platform.tickCount());
+            drawList(console, r);
+            // Visible from the moment it is drawn.
+            platform.present(console.screen);
+            const auto start = Clock::now();
+            for (long i = 0; i < run.polls; ++i) (void)console.keyboard.pollKey();
+            errors.push_back(Ms(Clock::now() - start).count() -
+                             run.polls * 1000.0 / pacing::kPollsPerSecond);
+        }
+        const bench::Summary s = bench::summarise(errors);
+        std::printf("| %ld | %.1f ms | %d | %+.3f ms | %+.3f ms |\n", run.polls,
+                    run.polls * 1000.0 / pacing::kPollsPerSecond, run.repeats, s.median, s.worst);
+        std::fflush(stdout);
+    }
+}
+
+void waitCosts(Console& console, bool quick) {
+    std::printf("\n## CPU time during waits\n\n");
+    std::printf("The program's own CPU time (the X server's is not counted).\n\n");
+    std::printf("| wait | wall time | CPU time (user + system) | share of one core |\n");
+    std::printf("|---|---:|---:|---:|\n");
+    const auto measure = [&](const char* what, auto&& wait) {
+        const double cpu0 = cpuSeconds();
+        const auto t0 = Clock::now();
+        wait();
+        const std::chrono::duration<double> wall = Clock::now() - t0;
+        const double cpu = cpuSeconds() - cpu0;
+        std::printf("| %s | %.2f s | %.1f ms | %.2f %% |\n", what, wall.count(), cpu * 1000,
+                    100 * cpu / wall.count());
+        std::fflush(stdout);
+    };
+    const long listPolls = quick ? 2000 : 40000;
+    measure(quick ? "list wait, 2,000 polls" : "list wait, 40,000 polls (20 s)", [&] {
+        drawList(console, 1);
+        for (long i = 0; i < listPolls; ++i) (void)console.keyboard.pollKey();
+    });
+    measure(quick ? "pause of 0.5 s" : "pause of 2 s", [&] { console.pause(quick ? 0.5 : 2); });
+}
+
+// Keys typed on the X keyboard from another connection, as a person types;
+// the platform's loop echoes each one on row 12; the time until the window's
+// pixels on that row change.
+void keyToPixels(Console& console, int keys) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    // The window: the root's child named ORBELINE.
+    Window root = 0, parent = 0, *children = nullptr, target = 0;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count && target == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr &&
+            std::strcmp(name, "ORBELINE") == 0)
+            target = children[i];
+        if (name != nullptr) XFree(name);
+    }
+    if (children != nullptr) XFree(children);
+    if (target == 0) return;
+    XSetInputFocus(display, target, RevertToParent, CurrentTime);
+    XSync(display, False);
+
+    std::atomic<bool> done{false};
+    std::vector<double> latencies;
+    std::thread typist([&] {
+        const KeyCode a = XKeysymToKeycode(display, XK_a);
+        const KeyCode b = XKeysymToKeycode(display, XK_b);
+        // Row 12 of a 1280x800 window: 32 pixels high.
+        const auto row = [&] {
+            XImage* image = XGetImage(display, target, 0, 11 * 32, 1280, 32, AllPlanes, ZPixmap);
+            std::string bytes(image->data, static_cast<std::size_t>(image->bytes_per_line) * 32);
+            XDestroyImage(image);
+            return bytes;
+        };
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int k = 0; k < keys; ++k) {
+            const std::string before = row();
+            const KeyCode key = k % 2 == 0 ? a : b;
+            const auto start = Clock::now();
+            XTestFakeKeyEvent(display, key, True, CurrentTime);
+            XTestFakeKeyEvent(display, key, False, CurrentTime);
+            XFlush(display);
+            while (row() == before && Clock::now() - start < std::chrono::seconds(2)) {
+            }
+            latencies.push_back(Ms(Clock::now() - start).count());
+            // A person's pace, out of step with the polls.
+            std::this_thread::sleep_for(std::chrono::milliseconds(23 + (k * 7) % 31));
+        }
+        done = true;
+    });
+    console.screen.setWidth(80);
+    console.screen.clearScreen();
+    while (!done) {
+        const KeyText key = console.keyboard.pollKey();
+        if (key.empty()) continue;
+        console.screen.moveCursor(12, 1);
+        console.screen.printText(key == "a" ? "AAAAAAAAAA" : "BBBBBBBBBB");
+    }
+    typist.join();
+    XCloseDisplay(display);
+    const bench::Summary s = bench::summarise(latencies);
+    std::printf("\n## Key to changed pixels\n\n");
+    std::printf(
+        "A key pressed through XTest on the X server, to the window's pixels changed on the "
+        "row that echoes it, as read back with XGetImage: %zu keys at a person's pace.\n\n",
+        latencies.size());
+    std::printf("| keys | median | p99 | worst |\n|---:|---:|---:|---:|\n");
+    std::printf("| %zu | %.2f ms | %.2f ms | %.2f ms |\n", latencies.size(), s.median, s.p99,
+                s.worst);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    window::WindowOptions options;
+    options.width = 1280;
+    options.height = 800;
+    window::WindowPlatform platform(options);
+    Console console(platform);
+    frameCosts(console, platform, quick ? 20 : 200);
+    pacingPlan(console, platform,
+               quick ? std::vector<Run>{{1, 10}, {100, 5}, {1000, 2}, {10000, 1}}
+                     : std::vector<Run>{{1, 30}, {10, 30}, {100, 20}, {1000, 6}, {10000, 2},
+                                        {100000, 1}});
+    waitCosts(console, quick);
+    keyToPixels(console, quick ? 20 : 100);
+    return 0;
+}

@@ -1,0 +1,46 @@
+// Closing the window is an orderly end: the run stops where it stands, with
+// status 0 and nothing to report; any other end from outside is a failure.
+#include <gtest/gtest.h>
+
+#include "app/session.hpp"
+#include "console/console.hpp"
+
+namespace orbeline {
+namespace {
+
+// A platform whose outside world ends the run at the first frame.
+class EndingPlatform final : public Platform {
+public:
+    explicit EndingPlatform(bool byUser) : byUser_(byUser) {}
+    void present(const TextScreen&) override { throw SessionEnded{"fenêtre fermée", byUser_}; }
+    void takeKeys(std::deque<KeyText>&) override {}
+    void waitForKeys() override {}
+    void pollSlice() override {}
+    std::uint32_t tickCount() override { return 0; }
+    void waitTickChange(std::uint32_t) override {}
+    void beep() override {}
+
+private:
+    bool byUser_;
+};
+
+TEST(SessionEnd, ClosedByTheUserIsStatusZeroWithNothingToSay) {
+    EndingPlatform platform(true);
+    Console console(platform);
+    const SessionOutcome outcome = runSession(console);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_FALSE(outcome.runError);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(closingMessages(outcome), "");
+}
+
+TEST(SessionEnd, EndedFromOutsideOtherwiseIsAFailure) {
+    EndingPlatform platform(false);
+    Console console(platform);
+    const SessionOutcome outcome = runSession(console);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(closingMessages(outcome), "orbeline : séance interrompue (fenêtre fermée).\n");
+}
+
+}  // namespace
+}  // namespace orbeline

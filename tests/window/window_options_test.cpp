@@ -1,0 +1,62 @@
+// Starting the program: where it goes with no terminal, and the one line
+// and status 2 when the window cannot be had.
+#include <gtest/gtest.h>
+
+#include "tests/terminal/pty_harness.hpp"
+
+namespace orbeline::testing {
+namespace {
+
+const std::string kProgram = ORBELINE_BINARY;
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::pair<std::string, std::string>> environment;
+    const char* mentions;
+};
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowRefused : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(WindowRefused, WithOneFrenchLineAndStatusTwo) {
+    const Refusal& r = GetParam();
+    const Captured run = runCaptured(kProgram, r.arguments, r.environment);
+    EXPECT_TRUE(run.ending.exited);
+    EXPECT_EQ(run.ending.status, 2);
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty());
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.err.rfind("orbeline : ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(r.mentions), std::string::npos) << run.err;
+}
+
+// Empty values remove the variables: no display at all.
+const std::vector<std::pair<std::string, std::string>> kNoDisplay = {{"DISPLAY", ""},
+                                                                     {"WAYLAND_DISPLAY", ""}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WindowRefused,
+    ::testing::Values(
+        Refusal{"neither_terminal_nor_display", {}, kNoDisplay, "ni terminal ni affichage"},
+        Refusal{"window_without_display", {"--fenetre"}, kNoDisplay, "--terminal"},
+        Refusal{"full_screen_without_display", {"--plein-ecran"}, kNoDisplay, "DISPLAY"},
+        Refusal{"display_that_is_not_there",
+                {"--fenetre"},
+                // SDL's D-Bus connection is kept to the end: not ours to free.
+                {{"DISPLAY", ":987"}, {"WAYLAND_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
+                "la fenêtre ne s'ouvre pas (l'affichage :987 ne répond pas)"},
+        Refusal{"terminal_without_terminal", {"--terminal"}, {{"DISPLAY", ":987"}}, "terminal"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowOptions, HelpNamesTheFrontEndOptionsInFrench) {
+    const Captured run = runCaptured(kProgram, {"--help"});
+    EXPECT_EQ(run.ending.status, 0);
+    for (const char* option : {"--fenetre", "--plein-ecran", "--terminal", "Alt+Entrée"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+}  // namespace
+}  // namespace orbeline::testing

@@ -1,0 +1,134 @@
+// The real program in its own window on a private X server (Xvfb): keys
+// typed through XTest, the window read back with XGetImage, and the text
+// copy of every frame the window platform writes (ORBELINE_WINDOW_TRACE),
+// replayed into an emulated terminal so that the terminal tests' pupil
+// reads the screens.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/platform.hpp"
+#include "console/text_screen.hpp"
+#include "platform/pixel_screen.hpp"
+#include "terminal/renderer.hpp"
+#include "tests/terminal/pty_harness.hpp"
+#include "tests/terminal/vterm_screen.hpp"
+
+typedef struct _XDisplay Display;
+
+namespace orbeline::testing {
+
+// A private X server on a free display number, for the life of the object.
+class XServer {
+public:
+    // `layout`: an XKB keyboard layout ("fr"), or empty for the server's.
+    XServer(int width, int height, const std::string& layout = {});
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    const std::string& name() const { return name_; }  // ":5"
+    Display* display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    Display* display_ = nullptr;
+};
+
+// One frame the program showed, as its trace gives it.
+struct TraceFrame {
+    int number = 0;
+    terminal::ScreenImage image;
+    bool cursorOn = false;
+    pixels::FontSize font = pixels::FontSize::Small;
+    int x = 0, y = 0, width = 0, height = 0;  // the image's place in the window
+};
+
+// A text screen that shows exactly a frame's cells and cursor, printed
+// through the screen's own calls.
+class RebuiltScreen {
+public:
+    explicit RebuiltScreen(const TraceFrame& frame);
+    const TextScreen& screen() const { return screen_; }
+
+private:
+    struct Quiet final : Platform {
+        void present(const TextScreen&) override {}
+        void takeKeys(std::deque<KeyText>&) override {}
+        void waitForKeys() override {}
+        void pollSlice() override {}
+        std::uint32_t tickCount() override { return 0; }
+        void waitTickChange(std::uint32_t) override {}
+        void beep() override {}
+    };
+    Quiet platform_;
+    TextScreen screen_{platform_};
+};
+
+struct WindowOptions {
+    std::vector<std::string> arguments;
+    int serverWidth = 1600;
+    int serverHeight = 1000;
+    std::string keyboardLayout;  // empty: the server's (US)
+    // Extra variables for the program (LANG...).
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+
+class WindowSession {
+public:
+    explicit WindowSession(const std::string& program, WindowOptions options = {});
+    ~WindowSession();
+    WindowSession(const WindowSession&) = delete;
+    WindowSession& operator=(const WindowSession&) = delete;
+
+    // Reads new frames until `done` holds or the limit passes.
+    bool pumpUntil(const std::function<bool()>& done,
+                   std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // The last frame, replayed in an 80x25 terminal.
+    const EmulatedTerminal& screen() const { return terminal_; }
+    const std::vector<TraceFrame>& frames() const { return frames_; }
+
+    // ASCII keys typed on the X keyboard ('\r' is Return).
+    void type(std::string_view keys);
+    // A key by its X keysym, with Alt or Ctrl held.
+    void press(unsigned long keysym, bool alt = false, bool ctrl = false);
+    // The window manager's close button.
+    void closeWindow();
+    void resizeWindow(int width, int height);
+    // The window's size on the screen.
+    std::pair<int, int> windowSize() const;
+
+    // Whether the window shows, pixel for pixel, what the pixel screen draws
+    // for the last frame: waits for that up to `limit`; `why` says what
+    // differed. The last images compared are left in `keepDir` as PPM.
+    bool showsLastFrame(std::string& why, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+    std::optional<Ending> waitForEnd(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    std::string errorOutput() const;
+    const std::string& keepDir() const { return dir_; }
+
+private:
+    void readTrace();
+    void findWindow(std::chrono::milliseconds limit);
+
+    XServer server_;
+    std::string dir_;
+    std::string tracePath_;
+    pid_t pid_ = -1;
+    std::optional<Ending> ending_;
+    unsigned long window_ = 0;
+    std::size_t traceRead_ = 0;
+    std::string pending_;
+    std::vector<TraceFrame> frames_;
+    terminal::Front front_{};
+    EmulatedTerminal terminal_{25, 80};
+};
+
+}  // namespace orbeline::testing
