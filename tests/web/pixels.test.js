@@ -23,10 +23,11 @@ function expectedSplash(size) {
   return { width, height, data: fs.readFileSync(file) };
 }
 
-for (const viewport of [{ width: 1280, height: 800 }, { width: 1920, height: 1080 },
-                        { width: 800, height: 600 }]) {
-  test(`the splash's pixels at ${viewport.width}x${viewport.height}`, async () => {
-    const { page, context } = await openPage(browser, viewport);
+for (const [viewport, ratio] of [[{ width: 1280, height: 800 }, 1], [{ width: 1920, height: 1080 }, 1],
+                                 [{ width: 800, height: 600 }, 1], [{ width: 1280, height: 800 }, 1.25],
+                                 [{ width: 1440, height: 900 }, 2]]) {
+  test(`the splash's pixels at ${viewport.width}x${viewport.height}, ${ratio} device pixels a pixel`, async () => {
+    const { page, context } = await openPage(browser, viewport, ratio);
     try {
       const pupil = new Pupil(page);
       await pupil.await('title');
@@ -52,10 +53,10 @@ for (const viewport of [{ width: 1280, height: 800 }, { width: 1920, height: 108
         if (want.data[i] !== shown.data[i] || want.data[i + 1] !== shown.data[i + 1] ||
             want.data[i + 2] !== shown.data[i + 2]) ++differing;
       assert.strictEqual(differing, 0, 'pixels that differ from the pixel screen');
-      // Whole-number magnification, centred.
-      const k = shown.box.width / shown.width;
-      assert.strictEqual(k, Math.round(k));
-      assert.strictEqual(shown.box.height, shown.height * k);
+      // Whole-number magnification in device pixels, centred.
+      const k = shown.box.width * ratio / shown.width;
+      assert.ok(Math.abs(k - Math.round(k)) < 1e-6 && k >= 1, `magnified ${k} times`);
+      assert.ok(Math.abs(shown.box.height * ratio - shown.height * Math.round(k)) < 1e-6);
       assert.ok(Math.abs(shown.box.x - (viewport.width - shown.box.width) / 2) <= 1);
       assert.ok(Math.abs(shown.box.y - (viewport.height - shown.box.height) / 2) <= 1);
     } finally {

@@ -44,8 +44,8 @@ function recordFrames() {
 }
 
 // A page of the program, with the requests it made other than its own file.
-async function openPage(browser, viewport = { width: 1280, height: 800 }) {
-  const context = await browser.newContext({ viewport });
+async function openPage(browser, viewport = { width: 1280, height: 800 }, deviceScaleFactor = 1) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor });
   const page = await context.newPage();
   const requests = [];
   page.on('request', (r) => { if (r.url() !== pageUrl) requests.push(r.url()); });
