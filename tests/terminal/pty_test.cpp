@@ -397,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"short_option", {"-x"}, {}, "-x"},
                       Refusal{"argument", {"fichier"}, {}, "fichier"},
                       Refusal{"unknown_after_help", {"--help", "--bogus"}, {}, "--bogus"},
-                      Refusal{"no_terminal", {}, {}, "terminal"}),
+                      // Without a display either: a developer's own desktop must not get a window.
+                      Refusal{"no_terminal", {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "terminal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct TermCase {
