@@ -42,8 +42,15 @@ void fillScreen(TextScreen& screen, int width) {
     screen.setColors(7, 0);
 }
 
+// The first argument, "font": 0 small (640x400), 1 medium (960x600), 2 large
+// (1280x800).
 FontSize sizeOf(const benchmark::State& state) {
-    return state.range(0) == 0 ? FontSize::Small : FontSize::Large;
+    return static_cast<FontSize>(state.range(0));
+}
+
+// One run per font size.
+void EachFont(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"font"})->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 }
 
 // render(): a new image of the whole screen.
@@ -58,11 +65,8 @@ void FullFrame(benchmark::State& state) {
     state.counters["pixels"] = imageWidth(sizeOf(state)) * imageHeight(sizeOf(state));
 }
 BENCHMARK(FullFrame)
-    ->ArgNames({"large", "columns"})
-    ->Args({0, 80})
-    ->Args({0, 40})
-    ->Args({1, 80})
-    ->Args({1, 40})
+    ->ArgNames({"font", "columns"})
+    ->ArgsProduct({{0, 1, 2}, {80, 40}})
     ->Unit(benchmark::kMicrosecond);
 
 // PixelScreen::update after a width change: every row drawn into the kept image.
@@ -79,7 +83,7 @@ void FullUpdate(benchmark::State& state) {
         benchmark::DoNotOptimize(pixels.update(flip ? screen : other, true));
     }
 }
-BENCHMARK(FullUpdate)->ArgNames({"large"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullUpdate)->Apply(EachFont);
 
 // The echo of a typed key: one letter and the cursor after it, one row.
 void EchoUpdate(benchmark::State& state) {
@@ -99,7 +103,7 @@ void EchoUpdate(benchmark::State& state) {
         benchmark::DoNotOptimize(pixels.update(screen, true));
     }
 }
-BENCHMARK(EchoUpdate)->ArgNames({"large"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(EchoUpdate)->Apply(EachFont);
 
 // A screen that did not change: every cell compared, nothing drawn.
 void UnchangedUpdate(benchmark::State& state) {
@@ -110,7 +114,7 @@ void UnchangedUpdate(benchmark::State& state) {
     pixels.update(screen, true);
     for (auto _ : state) benchmark::DoNotOptimize(pixels.update(screen, true));
 }
-BENCHMARK(UnchangedUpdate)->ArgNames({"large"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnchangedUpdate)->Apply(EachFont);
 
 // The cursor blinking: its row redrawn, on then off.
 void CursorBlink(benchmark::State& state) {
@@ -126,7 +130,7 @@ void CursorBlink(benchmark::State& state) {
         benchmark::DoNotOptimize(pixels.update(screen, on));
     }
 }
-BENCHMARK(CursorBlink)->ArgNames({"large"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CursorBlink)->Apply(EachFont);
 
 }  // namespace
 

@@ -25,15 +25,27 @@ struct Band {
 
 // Where the lines of the box-drawing characters run in an 80-column cell:
 // the single line on the font's own middle column and row (Terminus puts
-// │ and ─ there), the two of a double line one line width either side of it.
-// The large size is the small one scaled by two, so both look alike.
+// │ and ─ there), the two of a double line where Terminus draws ═ and ║
+// (FullGreek has them): one line width apart at the small size, two at the
+// medium one, whose single line is one pixel wide too. The large size is the
+// small one scaled by two, so both look alike.
 struct Geometry {
     int width, height;
     Band single, left, right;  // vertical lines
     Band middle, top, bottom;  // horizontal lines
 };
 constexpr Geometry kSmallGeometry{8, 16, {3, 3}, {2, 2}, {4, 4}, {7, 7}, {6, 6}, {8, 8}};
+constexpr Geometry kMediumGeometry{12, 24, {5, 5}, {4, 4}, {7, 7}, {11, 11}, {10, 10}, {13, 13}};
 constexpr Geometry kLargeGeometry{16, 32, {7, 8}, {5, 6}, {9, 10}, {15, 16}, {13, 14}, {17, 18}};
+
+const Geometry& geometry(FontSize size) {
+    switch (size) {
+        case FontSize::Small: return kSmallGeometry;
+        case FontSize::Medium: return kMediumGeometry;
+        case FontSize::Large: break;
+    }
+    return kLargeGeometry;
+}
 
 // The arms of box-drawing codes 179-218, each 0 (none), 1 (single line) or
 // 2 (double line), as digits up, down, left, right. Code page 437 never
@@ -124,7 +136,8 @@ void drawBox(Canvas& c, const Geometry& g, const char* arms) {
 }
 
 // Shades 176-178 as dither patterns of period 4 across and 2 down, which
-// tile from cell to cell; the large size doubles each dot.
+// tile from cell to cell; the large size doubles each dot (the medium one
+// cannot: 12 pixels are no whole number of periods of 8).
 void drawShade(Canvas& c, int scale, int code) {
     static constexpr std::array<std::array<std::uint8_t, 2>, 3> kPatterns = {{
         {{0x88, 0x22}},  // ░ a quarter
@@ -153,10 +166,10 @@ void drawBlock(Canvas& c, int code) {
 }
 
 Canvas drawnGlyph(FontSize size, int code) {
-    const Geometry& g = size == FontSize::Small ? kSmallGeometry : kLargeGeometry;
+    const Geometry& g = geometry(size);
     Canvas c{g.width, g.height};
     if (code <= 178) {
-        drawShade(c, size == FontSize::Small ? 1 : 2, code);
+        drawShade(c, size == FontSize::Large ? 2 : 1, code);
     } else if (code <= 218) {
         drawBox(c, g, kBoxArms[static_cast<std::size_t>(code - 179)]);
     } else {
@@ -188,11 +201,13 @@ GlyphSet buildGlyphs(FontSize size) {
         if (code >= 176 && code <= 223) {
             narrow = drawnGlyph(size, code).rows;
         } else {
-            for (int y = 0; y < set.height; ++y) {
-                const auto i = static_cast<std::size_t>(y);
-                narrow[i] = size == FontSize::Small
-                                ? font::kSmall[static_cast<std::size_t>(code)][i]
-                                : font::kLarge[static_cast<std::size_t>(code)][i];
+            const auto c = static_cast<std::size_t>(code);
+            for (std::size_t y = 0; y < static_cast<std::size_t>(set.height); ++y) {
+                switch (size) {
+                    case FontSize::Small: narrow[y] = font::kSmall[c][y]; break;
+                    case FontSize::Medium: narrow[y] = font::kMedium[c][y]; break;
+                    case FontSize::Large: narrow[y] = font::kLarge[c][y]; break;
+                }
             }
         }
         for (std::size_t y = 0; y < narrow.size(); ++y)
@@ -202,9 +217,10 @@ GlyphSet buildGlyphs(FontSize size) {
 }
 
 const GlyphSet& glyphs(FontSize size) {
-    static const GlyphSet small = buildGlyphs(FontSize::Small);
-    static const GlyphSet large = buildGlyphs(FontSize::Large);
-    return size == FontSize::Small ? small : large;
+    static const std::array<GlyphSet, 3> sets = {buildGlyphs(FontSize::Small),
+                                                 buildGlyphs(FontSize::Medium),
+                                                 buildGlyphs(FontSize::Large)};
+    return sets[static_cast<std::size_t>(size)];
 }
 
 // ---- drawing ---------------------------------------------------------------
@@ -240,7 +256,7 @@ void drawRow(Pixel* out, const TextScreen& screen, int row, FontSize size,
     const int stride = imageWidth(size);
     const GlyphSet& set = glyphs(size);
     const auto& forms = columns == 40 ? set.wide : set.narrow;
-    const int underline = ch - (size == FontSize::Small ? 2 : 4);
+    const int underline = ch - cursorLines(size);
     const int cursorColumn = cursor.shown && cursor.row == row ? cursor.column : 0;
     for (int column = 1; column <= columns; ++column) {
         const Cell& cell = screen.cell(row, column);
@@ -255,10 +271,16 @@ void drawRow(Pixel* out, const TextScreen& screen, int row, FontSize size,
             if (column == cursorColumn && y >= underline) bits = full;
             Pixel* line = cellOut + y * stride;
             // Eight pixels at a time, by mask: no branch, and the compiler
-            // turns the inner loop into vector stores.
-            for (int chunk = cw - 8; chunk >= 0; chunk -= 8, line += 8) {
+            // turns the inner loop into vector stores. A 12-pixel cell ends
+            // with four.
+            int chunk = cw - 8;
+            for (; chunk >= 0; chunk -= 8, line += 8) {
                 const auto& mask = kByteMasks[(bits >> chunk) & 0xFFu];
                 for (int i = 0; i < 8; ++i) line[i] = bg ^ (diff & mask[static_cast<std::size_t>(i)]);
+            }
+            if (chunk == -4) {
+                const auto& mask = kByteMasks[(bits << 4) & 0xF0u];
+                for (int i = 0; i < 4; ++i) line[i] = bg ^ (diff & mask[static_cast<std::size_t>(i)]);
             }
         }
     }
@@ -285,14 +307,25 @@ std::uint32_t glyphRow(FontSize size, std::uint8_t code, int y) {
 }
 
 Fit fitWindow(int windowWidth, int windowHeight) {
-    // Whole multiples of the 640x400 screen; an even one uses the large font
-    // at half that, so the letters keep their finer drawing.
-    const int m = std::max(1, std::min(windowWidth / kLogicalWidth, windowHeight / kLogicalHeight));
+    // Each font's image at the largest whole magnification that fits; the
+    // largest picture wins, and of two as large the one with the larger font
+    // (it comes later), magnified less, so the letters keep their finer
+    // drawing.
     Fit fit;
-    fit.font = m % 2 == 0 ? FontSize::Large : FontSize::Small;
-    fit.magnify = m % 2 == 0 ? m / 2 : m;
-    fit.width = kLogicalWidth * m;
-    fit.height = kLogicalHeight * m;
+    fit.width = 0;
+    for (FontSize font : {FontSize::Small, FontSize::Medium, FontSize::Large}) {
+        const int m = std::min(windowWidth / imageWidth(font), windowHeight / imageHeight(font));
+        if (m < 1 || imageWidth(font) * m < fit.width) continue;
+        fit.font = font;
+        fit.magnify = m;
+        fit.width = imageWidth(font) * m;
+    }
+    if (fit.width == 0) {
+        fit.font = FontSize::Small;
+        fit.magnify = 1;
+        fit.width = imageWidth(FontSize::Small);
+    }
+    fit.height = imageHeight(fit.font) * fit.magnify;
     // Centred, even in a window too small for it (both sides are cut alike).
     fit.x = (windowWidth - fit.width) / 2;
     fit.y = (windowHeight - fit.height) / 2;

@@ -1,6 +1,7 @@
 // The text screen as pixels, for the platforms that draw their own (the
 // window, the web page): a pure function of the TextScreen and the cursor's
-// blink phase. 25 rows of 40 or 80 cells on a 640x400 logical screen, where a
+// blink phase. 25 rows of 40 or 80 cells on a 640x400 logical screen (drawn
+// at 640x400, 960x600 or 1280x800 with the font of that size), where a
 // 40-column cell is exactly two 80-column cells wide; the VGA palette; letters
 // from a baked-in bitmap font; box-drawing and block characters drawn by code
 // so they join from cell to cell.
@@ -30,18 +31,20 @@ constexpr Pixel rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 // The 16 colours of the PC text palette (VGA), by colour number.
 extern const std::array<Pixel, 16> kPalette;
 
-// The font sizes baked in: an 80-column cell is 8x16 (the image is 640x400)
-// or 16x32 (1280x800).
-enum class FontSize : std::uint8_t { Small, Large };
+// The font sizes baked in, smallest first: an 80-column cell is 8x16 (the
+// image is 640x400), 12x24 (960x600) or 16x32 (1280x800).
+enum class FontSize : std::uint8_t { Small, Medium, Large };
 
-// A cell's pixels at a font size and screen width: 8x16 or 16x32 at 80
-// columns, twice as wide at 40 (each glyph column doubled).
-constexpr int cellHeight(FontSize size) { return size == FontSize::Small ? 16 : 32; }
-constexpr int cellWidth(FontSize size, int columns) {
-    return (size == FontSize::Small ? 8 : 16) * (columns == 40 ? 2 : 1);
+// A cell's pixels at a font size and screen width: 8x16, 12x24 or 16x32 at
+// 80 columns, twice as wide at 40 (each glyph column doubled).
+constexpr int cellHeight(FontSize size) {
+    return size == FontSize::Small ? 16 : size == FontSize::Medium ? 24 : 32;
 }
-constexpr int imageWidth(FontSize size) { return size == FontSize::Small ? 640 : 1280; }
-constexpr int imageHeight(FontSize size) { return size == FontSize::Small ? 400 : 800; }
+constexpr int cellWidth(FontSize size, int columns) {
+    return cellHeight(size) / 2 * (columns == 40 ? 2 : 1);
+}
+constexpr int imageWidth(FontSize size) { return cellWidth(size, 80) * 80; }
+constexpr int imageHeight(FontSize size) { return cellHeight(size) * 25; }
 
 struct Image {
     int width = 0;
@@ -54,11 +57,11 @@ struct Image {
 };
 
 // The whole screen drawn into a new image. The cursor, an underline in the
-// foreground colour of its cell over the cell's last two scan lines (four at
-// the large size), shows where the screen places it when it is visible and
+// foreground colour of its cell over the cell's last scan lines (two, three
+// or four by font size: cursorLines), shows where the screen places it when it is visible and
 // cursorOn. Blinking cells (attribute bit 7) show their foreground steadily.
-
 Image render(const TextScreen& screen, FontSize size, bool cursorOn);
+constexpr int cursorLines(FontSize size) { return cellHeight(size) / 8; }
 
 // One scan line (0 to cellHeight - 1) of a code's glyph as render draws it
 // at 80 columns, the leftmost pixel in the highest of the cell's width of
@@ -66,8 +69,9 @@ Image render(const TextScreen& screen, FontSize size, bool cursorOn);
 std::uint32_t glyphRow(FontSize size, std::uint8_t code, int y);
 
 // How a platform shows the image in a window of the given pixels: the font
-// and the whole-number magnification of it, the largest that fits (at least
-// 1), and where the image goes, centred on a black border.
+// and the whole-number magnification of its image, the largest picture of
+// them all that fits (the larger font where two are as large; at least the
+// small font once), and where the image goes, centred on a black border.
 struct Fit {
     FontSize font = FontSize::Small;
     int magnify = 1;
@@ -118,6 +122,7 @@ private:
 // highest bit. Codes 176-223 are blank there: they are drawn by code.
 namespace font {
 extern const std::array<std::array<std::uint8_t, 16>, 256> kSmall;
+extern const std::array<std::array<std::uint16_t, 24>, 256> kMedium;  // 12 bits a row
 extern const std::array<std::array<std::uint16_t, 32>, 256> kLarge;
 }  // namespace font
 

@@ -49,18 +49,28 @@ std::vector<std::int16_t> makeTone() {
     return tone;
 }
 
-// The window's first size: the largest whole multiple of 640x400 that leaves
-// a tenth of the desktop for its panels and the window's frame.
+// The window's first size: the picture the screen would show in nine tenths
+// of the desktop (a tenth left for its panels and the window's frame), so
+// that it opens without a border; 960x600 on a 1366x768 laptop.
 void chooseSize(int& width, int& height) {
     SDL_DisplayMode mode{};
-    int magnify = 1;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
-        const int byWidth = mode.w * 9 / 10 / pixels::kLogicalWidth;
-        const int byHeight = mode.h * 9 / 10 / pixels::kLogicalHeight;
-        magnify = std::max(1, std::min(byWidth, byHeight));
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        width = pixels::kLogicalWidth;
+        height = pixels::kLogicalHeight;
+        return;
     }
-    width = pixels::kLogicalWidth * magnify;
-    height = pixels::kLogicalHeight * magnify;
+    const pixels::Fit fit = pixels::fitWindow(mode.w * 9 / 10, mode.h * 9 / 10);
+    width = fit.width;
+    height = fit.height;
+}
+
+const char* fontName(pixels::FontSize font) {
+    switch (font) {
+        case pixels::FontSize::Small: return "small";
+        case pixels::FontSize::Medium: return "medium";
+        case pixels::FontSize::Large: break;
+    }
+    return "large";
 }
 
 void writeAll(int fd, const std::string& text) {
@@ -360,7 +370,7 @@ void WindowPlatform::writeTrace(const TextScreen& screen, bool cursor, const pix
                       std::to_string(screen.cursorRow()) + " " +
                       std::to_string(screen.cursorColumn()) + " " +
                       (screen.cursorVisible() ? "1" : "0") + " " + (cursor ? "1" : "0") +
-                      " font " + (fit.font == pixels::FontSize::Large ? "large" : "small") +
+                      " font " + fontName(fit.font) +
                       " place " + std::to_string(fit.x) + " " + std::to_string(fit.y) + " " +
                       std::to_string(fit.width) + " " + std::to_string(fit.height) + "\n";
     for (int row = 1; row <= TextScreen::kRows; ++row) {

@@ -22,8 +22,8 @@ using pacing::Clock;
 
 struct WindowOptions {
     bool fullScreen = false;
-    // The window's size in pixels; 0 chooses the largest whole multiple of
-    // 640x400 that leaves room for the desktop's panels.
+    // The window's size in pixels; 0 chooses the largest picture of the
+    // screen (see pixels::fitWindow) that leaves room for the desktop's panels.
     int width = 0;
     int height = 0;
     // A file the platform writes a text copy of every frame to (the tests

@@ -1,4 +1,4 @@
-// The pixel screen: text screens of the program drawn at both font sizes and
+// The pixel screen: text screens of the program drawn at every font size and
 // read back pixel by pixel. Set ORBELINE_PIXEL_SHOTS to a folder to get the
 // drawn screens as PPM files too, to look at them.
 #include "platform/pixel_screen.hpp"
@@ -23,11 +23,34 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ScriptedPlatform;
 
-constexpr FontSize kSizes[] = {FontSize::Small, FontSize::Large};
+constexpr FontSize kSizes[] = {FontSize::Small, FontSize::Medium, FontSize::Large};
 constexpr Pixel kBlack = rgb(0, 0, 0);
 
 std::string sizeName(FontSize size) {
-    return size == FontSize::Small ? "small" : "large";
+    switch (size) {
+        case FontSize::Small: return "small";
+        case FontSize::Medium: return "medium";
+        case FontSize::Large: break;
+    }
+    return "large";
+}
+
+// The next size up, the smallest after the largest.
+FontSize otherSize(FontSize size) {
+    return size == FontSize::Small ? FontSize::Medium
+           : size == FontSize::Medium ? FontSize::Large
+                                      : FontSize::Small;
+}
+
+// A scan line of a code's glyph as baked, in the cell's width of bits.
+std::uint32_t bakedRow(FontSize size, std::uint8_t code, int y) {
+    const auto gy = static_cast<std::size_t>(y);
+    switch (size) {
+        case FontSize::Small: return font::kSmall[code][gy];
+        case FontSize::Medium: return font::kMedium[code][gy];
+        case FontSize::Large: break;
+    }
+    return font::kLarge[code][gy];
 }
 
 // Writes the image as a binary PPM when ORBELINE_PIXEL_SHOTS names a folder.
@@ -147,7 +170,7 @@ std::vector<std::pair<int, int>> borderCells(int top, int left, int bottom, int 
     return cells;
 }
 
-class PixelScreenTest : public ::testing::Test {
+class PixelScreenTest : public ::testing::TestWithParam<FontSize> {
 protected:
     ScriptedPlatform platform;
     Console console{platform};
@@ -168,6 +191,12 @@ protected:
     }
 };
 
+// Every test of the fixture runs at each font size.
+INSTANTIATE_TEST_SUITE_P(Sizes, PixelScreenTest, ::testing::ValuesIn(kSizes),
+                         [](const ::testing::TestParamInfo<FontSize>& info) {
+                             return sizeName(info.param);
+                         });
+
 // ---- the palette and the image ---------------------------------------------
 
 TEST(PixelPalette, IsTheVgaTextPaletteAsRgbaBytes) {
@@ -185,90 +214,83 @@ TEST(PixelPalette, IsTheVgaTextPaletteAsRgbaBytes) {
     }
 }
 
-TEST_F(PixelScreenTest, ImagesAre640x400And1280x800) {
-    for (FontSize size : kSizes) {
-        for (int width : {80, 40}) {
-            screen.setWidth(width);
-            const Image image = render(screen, size, false);
-            const int w = size == FontSize::Small ? 640 : 1280;
-            EXPECT_EQ(image.width, w) << sizeName(size) << " " << width;
-            EXPECT_EQ(image.height, w * 5 / 8) << sizeName(size) << " " << width;
-            EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(w * w * 5 / 8));
-            EXPECT_EQ(cellWidth(size, width) * width, w);
-            EXPECT_EQ(cellHeight(size) * TextScreen::kRows, w * 5 / 8);
-        }
+TEST_P(PixelScreenTest, ImagesAre640x400And960x600And1280x800) {
+    const FontSize size = GetParam();
+    for (int width : {80, 40}) {
+        screen.setWidth(width);
+        const Image image = render(screen, size, false);
+        const int w = size == FontSize::Small ? 640 : size == FontSize::Medium ? 960 : 1280;
+        EXPECT_EQ(image.width, w) << sizeName(size) << " " << width;
+        EXPECT_EQ(image.height, w * 5 / 8) << sizeName(size) << " " << width;
+        EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(w * w * 5 / 8));
+        EXPECT_EQ(cellWidth(size, width) * width, w);
+        EXPECT_EQ(cellHeight(size) * TextScreen::kRows, w * 5 / 8);
     }
 }
 
 // ---- glyphs ------------------------------------------------------------------
 
-TEST_F(PixelScreenTest, A80ColumnGlyphIsTheBakedFontAtItsCell) {
+TEST_P(PixelScreenTest, A80ColumnGlyphIsTheBakedFontAtItsCell) {
     const struct {
         std::uint8_t code;
         int row, column;
     } cases[] = {{'A', 1, 1}, {'g', 25, 80}, {0x82 /* é */, 12, 40}, {'W', 7, 3}};
-    for (FontSize size : kSizes) {
-        for (const auto& c : cases) {
-            screen.clearScreen();
-            put(c.row, c.column, c.code);
-            const Image image = render(screen, size, false);
-            const CellBox box = cellBox(size, 80, c.row, c.column);
-            int lit = 0;
-            for (int y = 0; y < image.height; ++y) {
-                for (int x = 0; x < image.width; ++x) {
-                    const bool inCell =
-                        x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
-                    bool expected = false;
-                    if (inCell) {
-                        const int gy = y - box.y, gx = x - box.x;
-                        expected = size == FontSize::Small
-                                       ? (font::kSmall[c.code][static_cast<std::size_t>(gy)] >>
-                                          (7 - gx)) & 1
-                                       : (font::kLarge[c.code][static_cast<std::size_t>(gy)] >>
-                                          (15 - gx)) & 1;
-                    }
-                    lit += expected;
-                    ASSERT_EQ(image.at(x, y), expected ? kPalette[7] : kBlack)
-                        << sizeName(size) << " code " << int(c.code) << " at " << x << "," << y;
+    const FontSize size = GetParam();
+    for (const auto& c : cases) {
+        screen.clearScreen();
+        put(c.row, c.column, c.code);
+        const Image image = render(screen, size, false);
+        const CellBox box = cellBox(size, 80, c.row, c.column);
+        int lit = 0;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const bool inCell =
+                    x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
+                bool expected = false;
+                if (inCell) {
+                    const int gy = y - box.y, gx = x - box.x;
+                    expected = (bakedRow(size, c.code, gy) >> (box.width - 1 - gx)) & 1;
                 }
+                lit += expected;
+                ASSERT_EQ(image.at(x, y), expected ? kPalette[7] : kBlack)
+                    << sizeName(size) << " code " << int(c.code) << " at " << x << "," << y;
             }
-            EXPECT_GT(lit, 10) << sizeName(size) << " code " << int(c.code);
         }
+        EXPECT_GT(lit, 10) << sizeName(size) << " code " << int(c.code);
     }
 }
 
-TEST_F(PixelScreenTest, A40ColumnCellIsTwo80ColumnCellsWithColumnsDoubled) {
+TEST_P(PixelScreenTest, A40ColumnCellIsTwo80ColumnCellsWithColumnsDoubled) {
     // Letters, an accent, a shade, lines and blocks that touch the cell's edges.
     const std::uint8_t codes[] = {'A', 'm', 0x85 /* à */, 0xB1, 0xBA, 0xC5, 0xDB, 0xDD, 0xDE, 0xCE};
-    for (FontSize size : kSizes) {
-        for (std::uint8_t code : codes) {
-            screen.setWidth(80);
-            put(5, 9, code);  // columns 9 and 10 of 80 are column 5 of 40
-            const Image narrow = render(screen, size, false);
-            screen.setWidth(40);
-            put(5, 5, code);
-            const Image wide = render(screen, size, false);
-            const CellBox n = cellBox(size, 80, 5, 9);
-            const CellBox w = cellBox(size, 40, 5, 5);
-            ASSERT_EQ(w.x, n.x) << "the 40-column cell starts where the 80-column pair does";
-            ASSERT_EQ(w.width, 2 * n.width);
-            int lit = 0;
-            for (int y = 0; y < n.height; ++y) {
-                for (int x = 0; x < w.width; ++x) {
-                    ASSERT_EQ(wide.at(w.x + x, w.y + y), narrow.at(n.x + x / 2, n.y + y))
-                        << sizeName(size) << " code " << int(code) << " at " << x << "," << y;
-                    lit += wide.at(w.x + x, w.y + y) != kBlack;
-                }
+    const FontSize size = GetParam();
+    for (std::uint8_t code : codes) {
+        screen.setWidth(80);
+        put(5, 9, code);  // columns 9 and 10 of 80 are column 5 of 40
+        const Image narrow = render(screen, size, false);
+        screen.setWidth(40);
+        put(5, 5, code);
+        const Image wide = render(screen, size, false);
+        const CellBox n = cellBox(size, 80, 5, 9);
+        const CellBox w = cellBox(size, 40, 5, 5);
+        ASSERT_EQ(w.x, n.x) << "the 40-column cell starts where the 80-column pair does";
+        ASSERT_EQ(w.width, 2 * n.width);
+        int lit = 0;
+        for (int y = 0; y < n.height; ++y) {
+            for (int x = 0; x < w.width; ++x) {
+                ASSERT_EQ(wide.at(w.x + x, w.y + y), narrow.at(n.x + x / 2, n.y + y))
+                    << sizeName(size) << " code " << int(code) << " at " << x << "," << y;
+                lit += wide.at(w.x + x, w.y + y) != kBlack;
             }
-            EXPECT_GT(lit, 0) << sizeName(size) << " code " << int(code);
-            // Nothing else is drawn.
-            int litOutside = 0;
-            for (int y = 0; y < wide.height; ++y)
-                for (int x = 0; x < wide.width; ++x)
-                    if (x < w.x || x >= w.x + w.width || y < w.y || y >= w.y + w.height)
-                        litOutside += wide.at(x, y) != kBlack;
-            EXPECT_EQ(litOutside, 0) << sizeName(size) << " code " << int(code);
         }
+        EXPECT_GT(lit, 0) << sizeName(size) << " code " << int(code);
+        // Nothing else is drawn.
+        int litOutside = 0;
+        for (int y = 0; y < wide.height; ++y)
+            for (int x = 0; x < wide.width; ++x)
+                if (x < w.x || x >= w.x + w.width || y < w.y || y >= w.y + w.height)
+                    litOutside += wide.at(x, y) != kBlack;
+        EXPECT_EQ(litOutside, 0) << sizeName(size) << " code " << int(code);
     }
 }
 
@@ -278,45 +300,44 @@ bool isControl(int code) {
     return code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
 }
 
-TEST_F(PixelScreenTest, EveryCodeHasItsOwnGlyphAndOnly0And32And255AreBlank) {
-    for (FontSize size : kSizes) {
-        screen.clearScreen();
-        const int w = cellWidth(size, 80), h = cellHeight(size);
-        // A chart: 16 codes a row, every other cell, rows 2 to 17.
-        const auto place = [](int code) { return std::pair{2 + code / 16, 2 + (code % 16) * 2}; };
-        for (int code = 0; code < 256; ++code)
-            if (!isControl(code))
-                put(place(code).first, place(code).second, static_cast<std::uint8_t>(code));
-        const Image image = render(screen, size, false);
-        saveShot(image, "codes-" + sizeName(size));
-        std::set<std::vector<std::string>> seen;
-        for (int code = 0; code < 256; ++code) {
-            std::vector<std::string> glyph;
-            for (int y = 0; y < h; ++y) {
-                std::string line;
-                const std::uint32_t bits = glyphRow(size, static_cast<std::uint8_t>(code), y);
-                for (int x = 0; x < w; ++x) line += bits >> (w - 1 - x) & 1 ? '#' : '.';
-                glyph.push_back(line);
-            }
-            if (!isControl(code)) {
-                const auto [row, column] = place(code);
-                EXPECT_EQ(cellPattern(image, cellBox(size, 80, row, column), kBlack), glyph)
-                    << sizeName(size) << " code " << code << " is drawn as its glyph";
-            }
-            const bool blank = code == 0 || code == 32 || code == 255;
-            if (blank) {
-                EXPECT_EQ(litCount(glyph), 0) << sizeName(size) << " code " << code;
-            } else {
-                EXPECT_GT(litCount(glyph), 0) << sizeName(size) << " code " << code;
-                EXPECT_TRUE(seen.insert(glyph).second)
-                    << sizeName(size) << " code " << code << " looks like an earlier code";
-            }
+TEST_P(PixelScreenTest, EveryCodeHasItsOwnGlyphAndOnly0And32And255AreBlank) {
+    const FontSize size = GetParam();
+    screen.clearScreen();
+    const int w = cellWidth(size, 80), h = cellHeight(size);
+    // A chart: 16 codes a row, every other cell, rows 2 to 17.
+    const auto place = [](int code) { return std::pair{2 + code / 16, 2 + (code % 16) * 2}; };
+    for (int code = 0; code < 256; ++code)
+        if (!isControl(code))
+            put(place(code).first, place(code).second, static_cast<std::uint8_t>(code));
+    const Image image = render(screen, size, false);
+    saveShot(image, "codes-" + sizeName(size));
+    std::set<std::vector<std::string>> seen;
+    for (int code = 0; code < 256; ++code) {
+        std::vector<std::string> glyph;
+        for (int y = 0; y < h; ++y) {
+            std::string line;
+            const std::uint32_t bits = glyphRow(size, static_cast<std::uint8_t>(code), y);
+            for (int x = 0; x < w; ++x) line += bits >> (w - 1 - x) & 1 ? '#' : '.';
+            glyph.push_back(line);
         }
-        EXPECT_EQ(seen.size(), 253u) << sizeName(size);
+        if (!isControl(code)) {
+            const auto [row, column] = place(code);
+            EXPECT_EQ(cellPattern(image, cellBox(size, 80, row, column), kBlack), glyph)
+                << sizeName(size) << " code " << code << " is drawn as its glyph";
+        }
+        const bool blank = code == 0 || code == 32 || code == 255;
+        if (blank) {
+            EXPECT_EQ(litCount(glyph), 0) << sizeName(size) << " code " << code;
+        } else {
+            EXPECT_GT(litCount(glyph), 0) << sizeName(size) << " code " << code;
+            EXPECT_TRUE(seen.insert(glyph).second)
+                << sizeName(size) << " code " << code << " looks like an earlier code";
+        }
     }
+    EXPECT_EQ(seen.size(), 253u) << sizeName(size);
 }
 
-TEST_F(PixelScreenTest, LinesAndBlocksReachTheCellEdgesWhereTheirNeighboursDo) {
+TEST_P(PixelScreenTest, LinesAndBlocksReachTheCellEdgesWhereTheirNeighboursDo) {
     // For each line code, what crosses each edge of its cell: nothing, a
     // single line or a double one, exactly where ─ │ or ═ ║ cross it; for
     // each block, the whole edge or half of it. Two cells whose touching
@@ -341,123 +362,121 @@ TEST_F(PixelScreenTest, LinesAndBlocksReachTheCellEdgesWhereTheirNeighboursDo) {
         {0xD7, "╫", 2, 2, 1, 1},   {0xD8, "╪", 1, 1, 2, 2},   {0xD9, "┘", 1, 0, 1, 0},
         {0xDA, "┌", 0, 1, 0, 1},
     };
-    for (FontSize size : kSizes) {
-        for (int width : {80, 40}) {
-            screen.setWidth(width);
-            const auto patternOf = [&](std::uint8_t code) {
-                put(10, 10, code);
-                return cellPattern(render(screen, size, false), cellBox(size, width, 10, 10),
-                                   kBlack);
-            };
-            const auto columnOf = [](const std::vector<std::string>& p, bool last) {
-                std::string edge;
-                for (const std::string& row : p) edge += last ? row.back() : row.front();
-                return edge;
-            };
-            // The edges lines cross: where ─ and ═ cross a side, where │ and
-            // ║ cross the top; a half block's side is half lit.
-            const auto across = [&](std::uint8_t code) { return columnOf(patternOf(code), false); };
-            const auto down = [&](std::uint8_t code) { return patternOf(code).front(); };
-            const std::string none(static_cast<std::size_t>(cellHeight(size)), '.');
-            const std::string full(static_cast<std::size_t>(cellHeight(size)), '#');
-            const std::string noneTop(static_cast<std::size_t>(cellWidth(size, width)), '.');
-            const std::string fullTop(static_cast<std::size_t>(cellWidth(size, width)), '#');
-            const std::string sides[] = {none, across(0xC4), across(0xCD)};
-            const std::string tops[] = {noneTop, down(0xB3), down(0xBA)};
-            for (const auto& c : cases) {
-                const auto p = patternOf(c.code);
-                const std::string where = sizeName(size) + " " + std::to_string(width) + " " +
-                                          c.name;
-                EXPECT_EQ(p.front(), tops[c.top]) << where << " top";
-                EXPECT_EQ(p.back(), tops[c.bottom]) << where << " bottom";
-                EXPECT_EQ(columnOf(p, false), sides[c.left]) << where << " left";
-                EXPECT_EQ(columnOf(p, true), sides[c.right]) << where << " right";
-            }
-            // Blocks: a full side, or half of one.
-            std::string lower = none, upper = none, leftHalf = noneTop, rightHalf = noneTop;
-            for (std::size_t i = 0; i < none.size(); ++i) (i < none.size() / 2 ? upper : lower)[i] = '#';
-            for (std::size_t i = 0; i < noneTop.size(); ++i)
-                (i < noneTop.size() / 2 ? leftHalf : rightHalf)[i] = '#';
-            const struct {
-                std::uint8_t code;
-                const char* name;
-                std::string top, bottom, left, right;
-            } blocks[] = {
-                {0xDB, "█", fullTop, fullTop, full, full},
-                {0xDC, "▄", noneTop, fullTop, lower, lower},
-                {0xDF, "▀", fullTop, noneTop, upper, upper},
-                {0xDD, "▌", leftHalf, leftHalf, full, none},
-                {0xDE, "▐", rightHalf, rightHalf, none, full},
-            };
-            for (const auto& b : blocks) {
-                const auto p = patternOf(b.code);
-                const std::string where = sizeName(size) + " " + std::to_string(width) + " " +
-                                          b.name;
-                EXPECT_EQ(p.front(), b.top) << where << " top";
-                EXPECT_EQ(p.back(), b.bottom) << where << " bottom";
-                EXPECT_EQ(columnOf(p, false), b.left) << where << " left";
-                EXPECT_EQ(columnOf(p, true), b.right) << where << " right";
-            }
-            // A single line crosses an edge once, a double one twice, with
-            // the same gap across as down.
-            const auto runs = [](const std::string& edge) {
-                std::vector<int> starts;
-                for (std::size_t i = 0; i < edge.size(); ++i)
-                    if (edge[i] == '#' && (i == 0 || edge[i - 1] == '.'))
-                        starts.push_back(static_cast<int>(i));
-                return starts;
-            };
-            EXPECT_EQ(runs(sides[1]).size(), 1u);
-            EXPECT_EQ(runs(tops[1]).size(), 1u);
-            ASSERT_EQ(runs(sides[2]).size(), 2u);
-            ASSERT_EQ(runs(tops[2]).size(), 2u);
-            const int scale = width == 40 ? 2 : 1;  // columns are doubled at 40
-            EXPECT_EQ((runs(sides[2])[1] - runs(sides[2])[0]) * scale,
-                      runs(tops[2])[1] - runs(tops[2])[0])
-                << sizeName(size) << " " << width;
+    const FontSize size = GetParam();
+    for (int width : {80, 40}) {
+        screen.setWidth(width);
+        const auto patternOf = [&](std::uint8_t code) {
+            put(10, 10, code);
+            return cellPattern(render(screen, size, false), cellBox(size, width, 10, 10),
+                               kBlack);
+        };
+        const auto columnOf = [](const std::vector<std::string>& p, bool last) {
+            std::string edge;
+            for (const std::string& row : p) edge += last ? row.back() : row.front();
+            return edge;
+        };
+        // The edges lines cross: where ─ and ═ cross a side, where │ and
+        // ║ cross the top; a half block's side is half lit.
+        const auto across = [&](std::uint8_t code) { return columnOf(patternOf(code), false); };
+        const auto down = [&](std::uint8_t code) { return patternOf(code).front(); };
+        const std::string none(static_cast<std::size_t>(cellHeight(size)), '.');
+        const std::string full(static_cast<std::size_t>(cellHeight(size)), '#');
+        const std::string noneTop(static_cast<std::size_t>(cellWidth(size, width)), '.');
+        const std::string fullTop(static_cast<std::size_t>(cellWidth(size, width)), '#');
+        const std::string sides[] = {none, across(0xC4), across(0xCD)};
+        const std::string tops[] = {noneTop, down(0xB3), down(0xBA)};
+        for (const auto& c : cases) {
+            const auto p = patternOf(c.code);
+            const std::string where = sizeName(size) + " " + std::to_string(width) + " " +
+                                      c.name;
+            EXPECT_EQ(p.front(), tops[c.top]) << where << " top";
+            EXPECT_EQ(p.back(), tops[c.bottom]) << where << " bottom";
+            EXPECT_EQ(columnOf(p, false), sides[c.left]) << where << " left";
+            EXPECT_EQ(columnOf(p, true), sides[c.right]) << where << " right";
         }
+        // Blocks: a full side, or half of one.
+        std::string lower = none, upper = none, leftHalf = noneTop, rightHalf = noneTop;
+        for (std::size_t i = 0; i < none.size(); ++i) (i < none.size() / 2 ? upper : lower)[i] = '#';
+        for (std::size_t i = 0; i < noneTop.size(); ++i)
+            (i < noneTop.size() / 2 ? leftHalf : rightHalf)[i] = '#';
+        const struct {
+            std::uint8_t code;
+            const char* name;
+            std::string top, bottom, left, right;
+        } blocks[] = {
+            {0xDB, "█", fullTop, fullTop, full, full},
+            {0xDC, "▄", noneTop, fullTop, lower, lower},
+            {0xDF, "▀", fullTop, noneTop, upper, upper},
+            {0xDD, "▌", leftHalf, leftHalf, full, none},
+            {0xDE, "▐", rightHalf, rightHalf, none, full},
+        };
+        for (const auto& b : blocks) {
+            const auto p = patternOf(b.code);
+            const std::string where = sizeName(size) + " " + std::to_string(width) + " " +
+                                      b.name;
+            EXPECT_EQ(p.front(), b.top) << where << " top";
+            EXPECT_EQ(p.back(), b.bottom) << where << " bottom";
+            EXPECT_EQ(columnOf(p, false), b.left) << where << " left";
+            EXPECT_EQ(columnOf(p, true), b.right) << where << " right";
+        }
+        // A single line crosses an edge once, a double one twice, with
+        // the same gap across as down.
+        const auto runs = [](const std::string& edge) {
+            std::vector<int> starts;
+            for (std::size_t i = 0; i < edge.size(); ++i)
+                if (edge[i] == '#' && (i == 0 || edge[i - 1] == '.'))
+                    starts.push_back(static_cast<int>(i));
+            return starts;
+        };
+        EXPECT_EQ(runs(sides[1]).size(), 1u);
+        EXPECT_EQ(runs(tops[1]).size(), 1u);
+        ASSERT_EQ(runs(sides[2]).size(), 2u);
+        ASSERT_EQ(runs(tops[2]).size(), 2u);
+        const int scale = width == 40 ? 2 : 1;  // columns are doubled at 40
+        EXPECT_EQ((runs(sides[2])[1] - runs(sides[2])[0]) * scale,
+                  runs(tops[2])[1] - runs(tops[2])[0])
+            << sizeName(size) << " " << width;
     }
 }
 
-TEST_F(PixelScreenTest, ShadesAreDitherPatternsThatTile) {
+TEST_P(PixelScreenTest, ShadesAreDitherPatternsThatTile) {
     const struct {
         std::uint8_t code;
         const char* name;
         int percent;
     } cases[] = {{0xB0, "░", 25}, {0xB1, "▒", 50}, {0xB2, "▓", 75}};
-    for (FontSize size : kSizes) {
-        for (const auto& c : cases) {
-            screen.setWidth(80);
-            for (int column = 1; column <= 4; ++column)
-                for (int row = 1; row <= 2; ++row) put(row, column, c.code);
-            const Image image = render(screen, size, false);
-            const int w = cellWidth(size, 80), h = cellHeight(size);
-            int lit = 0;
-            for (int y = 0; y < 2 * h; ++y) {
-                for (int x = 0; x < 4 * w; ++x) {
-                    lit += image.at(x, y) != kBlack;
-                    // A pattern that repeats every 4 dots across and 2 down
-                    // (a dot is one pixel small, two large) runs on unchanged
-                    // from cell to cell.
-                    const int dot = size == FontSize::Small ? 1 : 2;
-                    if (x + 4 * dot < 4 * w) {
-                        ASSERT_EQ(image.at(x, y), image.at(x + 4 * dot, y))
-                            << sizeName(size) << " " << c.name << " at " << x << "," << y;
-                    }
-                    if (y + 2 * dot < 2 * h) {
-                        ASSERT_EQ(image.at(x, y), image.at(x, y + 2 * dot))
-                            << sizeName(size) << " " << c.name << " at " << x << "," << y;
-                    }
+    const FontSize size = GetParam();
+    for (const auto& c : cases) {
+        screen.setWidth(80);
+        for (int column = 1; column <= 4; ++column)
+            for (int row = 1; row <= 2; ++row) put(row, column, c.code);
+        const Image image = render(screen, size, false);
+        const int w = cellWidth(size, 80), h = cellHeight(size);
+        int lit = 0;
+        for (int y = 0; y < 2 * h; ++y) {
+            for (int x = 0; x < 4 * w; ++x) {
+                lit += image.at(x, y) != kBlack;
+                // A pattern that repeats every 4 dots across and 2 down
+                // (a dot is one pixel small and medium, two large) runs on
+                // unchanged from cell to cell.
+                const int dot = size == FontSize::Large ? 2 : 1;
+                if (x + 4 * dot < 4 * w) {
+                    ASSERT_EQ(image.at(x, y), image.at(x + 4 * dot, y))
+                        << sizeName(size) << " " << c.name << " at " << x << "," << y;
+                }
+                if (y + 2 * dot < 2 * h) {
+                    ASSERT_EQ(image.at(x, y), image.at(x, y + 2 * dot))
+                        << sizeName(size) << " " << c.name << " at " << x << "," << y;
                 }
             }
-            EXPECT_EQ(lit * 100 / (8 * w * h), c.percent) << sizeName(size) << " " << c.name;
         }
+        EXPECT_EQ(lit * 100 / (8 * w * h), c.percent) << sizeName(size) << " " << c.name;
     }
 }
 
 // ---- colours and the cursor ----------------------------------------------
 
-TEST_F(PixelScreenTest, CellsTakeTheirForegroundAndBackgroundColours) {
+TEST_P(PixelScreenTest, CellsTakeTheirForegroundAndBackgroundColours) {
     const struct {
         int fg, bg;
         int shownFg, shownBg;
@@ -468,111 +487,108 @@ TEST_F(PixelScreenTest, CellsTakeTheirForegroundAndBackgroundColours) {
         {15, 4, 15, 4, "white on red"},       {30, 1, 14, 1, "blinking yellow, shown steadily"},
         {10, 9, 10, 1, "background 9 is 1"},
     };
-    for (FontSize size : kSizes) {
-        for (int width : {80, 40}) {
-            for (const auto& c : cases) {
-                screen.setWidth(width);
-                print(3, 4, "H", c.fg, c.bg);
-                const Image image = render(screen, size, false);
-                const CellBox b = cellBox(size, width, 3, 4);
-                std::set<Pixel> colours;
-                for (int y = b.y; y < b.y + b.height; ++y)
-                    for (int x = b.x; x < b.x + b.width; ++x) colours.insert(image.at(x, y));
-                const std::set<Pixel> expected = {kPalette[static_cast<std::size_t>(c.shownFg)],
-                                                  kPalette[static_cast<std::size_t>(c.shownBg)]};
-                EXPECT_EQ(colours, expected) << sizeName(size) << " " << width << " " << c.what;
-                // A dot of the H's glyph in the foreground, its corner in the background.
-                int dotX = -1, dotY = 0;
-                for (int y = 0; y < cellHeight(size) && dotX < 0; ++y)
-                    for (int x = 0; x < cellWidth(size, 80) && dotX < 0; ++x)
-                        if (glyphRow(size, 'H', y) >> (cellWidth(size, 80) - 1 - x) & 1) {
-                            dotX = x * (width == 40 ? 2 : 1);
-                            dotY = y;
-                        }
-                ASSERT_GE(dotX, 0);
-                EXPECT_EQ(image.at(b.x + dotX, b.y + dotY),
-                          kPalette[static_cast<std::size_t>(c.shownFg)])
-                    << c.what;
-                EXPECT_EQ(image.at(b.x, b.y), kPalette[static_cast<std::size_t>(c.shownBg)])
-                    << c.what;
-            }
+    const FontSize size = GetParam();
+    for (int width : {80, 40}) {
+        for (const auto& c : cases) {
+            screen.setWidth(width);
+            print(3, 4, "H", c.fg, c.bg);
+            const Image image = render(screen, size, false);
+            const CellBox b = cellBox(size, width, 3, 4);
+            std::set<Pixel> colours;
+            for (int y = b.y; y < b.y + b.height; ++y)
+                for (int x = b.x; x < b.x + b.width; ++x) colours.insert(image.at(x, y));
+            const std::set<Pixel> expected = {kPalette[static_cast<std::size_t>(c.shownFg)],
+                                              kPalette[static_cast<std::size_t>(c.shownBg)]};
+            EXPECT_EQ(colours, expected) << sizeName(size) << " " << width << " " << c.what;
+            // A dot of the H's glyph in the foreground, its corner in the background.
+            int dotX = -1, dotY = 0;
+            for (int y = 0; y < cellHeight(size) && dotX < 0; ++y)
+                for (int x = 0; x < cellWidth(size, 80) && dotX < 0; ++x)
+                    if (glyphRow(size, 'H', y) >> (cellWidth(size, 80) - 1 - x) & 1) {
+                        dotX = x * (width == 40 ? 2 : 1);
+                        dotY = y;
+                    }
+            ASSERT_GE(dotX, 0);
+            EXPECT_EQ(image.at(b.x + dotX, b.y + dotY),
+                      kPalette[static_cast<std::size_t>(c.shownFg)])
+                << c.what;
+            EXPECT_EQ(image.at(b.x, b.y), kPalette[static_cast<std::size_t>(c.shownBg)])
+                << c.what;
         }
     }
 }
 
-TEST_F(PixelScreenTest, AnInverseCueFillsItsCellsEdgeToEdge) {
+TEST_P(PixelScreenTest, AnInverseCueFillsItsCellsEdgeToEdge) {
     screen.setWidth(40);
     print(12, 5, " ESPACE ", 0, 7);
-    for (FontSize size : kSizes) {
-        const Image image = render(screen, size, false);
-        const CellBox first = cellBox(size, 40, 12, 5), last = cellBox(size, 40, 12, 12);
-        // The grey band is unbroken from the first cell's left edge to the
-        // last one's right edge, on the top and bottom scan lines.
-        for (int y : {first.y, first.y + first.height - 1})
-            for (int x = first.x; x < last.x + last.width; ++x)
-                ASSERT_EQ(image.at(x, y), kPalette[7]) << sizeName(size) << " " << x << "," << y;
-        EXPECT_EQ(image.at(first.x - 1, first.y), kBlack);
-        EXPECT_EQ(image.at(last.x + last.width, first.y), kBlack);
-    }
+    const FontSize size = GetParam();
+    const Image image = render(screen, size, false);
+    const CellBox first = cellBox(size, 40, 12, 5), last = cellBox(size, 40, 12, 12);
+    // The grey band is unbroken from the first cell's left edge to the
+    // last one's right edge, on the top and bottom scan lines.
+    for (int y : {first.y, first.y + first.height - 1})
+        for (int x = first.x; x < last.x + last.width; ++x)
+            ASSERT_EQ(image.at(x, y), kPalette[7]) << sizeName(size) << " " << x << "," << y;
+    EXPECT_EQ(image.at(first.x - 1, first.y), kBlack);
+    EXPECT_EQ(image.at(last.x + last.width, first.y), kBlack);
 }
 
-TEST_F(PixelScreenTest, TheCursorIsAnUnderlineInItsCellsForeground) {
+TEST_P(PixelScreenTest, TheCursorIsAnUnderlineInItsCellsForeground) {
     const struct {
         bool visible, on;
         bool drawn;
     } cases[] = {{true, true, true}, {true, false, false}, {false, true, false}};
-    for (FontSize size : kSizes) {
-        for (int width : {80, 40}) {
-            for (const auto& c : cases) {
-                screen.setWidth(width);
-                print(6, 3, "x", 14, 1);
-                put(6, 4, ' ', 14, 1);
-                screen.moveCursor(6, 4);
-                screen.setCursorVisible(c.visible ? 1 : 0);
-                const Image with = render(screen, size, c.on);
-                screen.setCursorVisible(0);
-                const Image without = render(screen, size, true);
-                const CellBox b = cellBox(size, width, 6, 4);
-                const int lines = size == FontSize::Small ? 2 : 4;
-                const std::string where = sizeName(size) + " " + std::to_string(width) +
-                                          (c.visible ? " visible" : " hidden") +
-                                          (c.on ? " on" : " off");
-                int differing = 0;
-                for (int y = 0; y < with.height; ++y) {
-                    for (int x = 0; x < with.width; ++x) {
-                        const bool underline = c.drawn && x >= b.x && x < b.x + b.width &&
-                                               y >= b.y + b.height - lines && y < b.y + b.height;
-                        if (underline) {
-                            ASSERT_EQ(with.at(x, y), kPalette[14]) << where << " " << x << "," << y;
-                        } else {
-                            ASSERT_EQ(with.at(x, y), without.at(x, y))
-                                << where << " " << x << "," << y;
-                        }
-                        differing += with.at(x, y) != without.at(x, y);
+    const FontSize size = GetParam();
+    for (int width : {80, 40}) {
+        for (const auto& c : cases) {
+            screen.setWidth(width);
+            print(6, 3, "x", 14, 1);
+            put(6, 4, ' ', 14, 1);
+            screen.moveCursor(6, 4);
+            screen.setCursorVisible(c.visible ? 1 : 0);
+            const Image with = render(screen, size, c.on);
+            screen.setCursorVisible(0);
+            const Image without = render(screen, size, true);
+            const CellBox b = cellBox(size, width, 6, 4);
+            const int lines = size == FontSize::Small ? 2 : size == FontSize::Medium ? 3 : 4;
+            ASSERT_EQ(cursorLines(size), lines);
+            const std::string where = sizeName(size) + " " + std::to_string(width) +
+                                      (c.visible ? " visible" : " hidden") +
+                                      (c.on ? " on" : " off");
+            int differing = 0;
+            for (int y = 0; y < with.height; ++y) {
+                for (int x = 0; x < with.width; ++x) {
+                    const bool underline = c.drawn && x >= b.x && x < b.x + b.width &&
+                                           y >= b.y + b.height - lines && y < b.y + b.height;
+                    if (underline) {
+                        ASSERT_EQ(with.at(x, y), kPalette[14]) << where << " " << x << "," << y;
+                    } else {
+                        ASSERT_EQ(with.at(x, y), without.at(x, y))
+                            << where << " " << x << "," << y;
                     }
+                    differing += with.at(x, y) != without.at(x, y);
                 }
-                EXPECT_EQ(differing, c.drawn ? b.width * lines : 0) << where;
             }
+            EXPECT_EQ(differing, c.drawn ? b.width * lines : 0) << where;
         }
     }
 }
 
-TEST_F(PixelScreenTest, TheCursorGoesWhereTheScreenPlacesIt) {
+TEST_P(PixelScreenTest, TheCursorGoesWhereTheScreenPlacesIt) {
     // After a write into the last column of row 24, the screen places the
     // cursor at row 24, column 1 until the pending scroll.
     screen.moveCursor(24, 80);
     screen.printText("z");
     ASSERT_TRUE(screen.wrapPending());
     screen.setCursorVisible(1);
-    for (FontSize size : kSizes) {
-        const Image image = render(screen, size, true);
-        const CellBox b = cellBox(size, 80, screen.cursorRow(), screen.cursorColumn());
-        EXPECT_EQ(b.y, 23 * cellHeight(size));
-        EXPECT_EQ(b.x, 0);
-        EXPECT_EQ(image.at(b.x, b.y + b.height - 1), kPalette[7]) << sizeName(size);
-        EXPECT_EQ(image.at(b.x, b.y + b.height - 3 * (size == FontSize::Small ? 1 : 2)), kBlack)
-            << sizeName(size);
-    }
+    const FontSize size = GetParam();
+    const Image image = render(screen, size, true);
+    const CellBox b = cellBox(size, 80, screen.cursorRow(), screen.cursorColumn());
+    EXPECT_EQ(b.y, 23 * cellHeight(size));
+    EXPECT_EQ(b.x, 0);
+    EXPECT_EQ(image.at(b.x, b.y + b.height - 1), kPalette[7]) << sizeName(size);
+    EXPECT_EQ(image.at(b.x, b.y + b.height - cursorLines(size) - 1), kBlack)
+        << sizeName(size);
 }
 
 TEST(CursorPhase, BlinksSixteenFramesOnAndSixteenOffAt70Hz) {
@@ -590,45 +606,44 @@ TEST(CursorPhase, BlinksSixteenFramesOnAndSixteenOffAt70Hz) {
 
 // ---- the title screen ---------------------------------------------------------
 
-TEST_F(PixelScreenTest, TheTitleFramesJoinWithoutGaps) {
+TEST_P(PixelScreenTest, TheTitleFramesJoinWithoutGaps) {
     showTitle();
     // The single frame, columns 17-63, rows 1-12 with its divider on row 8;
     // the double box, columns 2-77, rows 14-17.
-    for (FontSize size : kSizes) {
-        const Image image = render(screen, size, false);
-        saveShot(image, "title-" + sizeName(size));
-        const auto frame = components(image, size, 80, borderCells(1, 17, 12, 63));
-        EXPECT_EQ(frame.count, 1) << sizeName(size) << ": the frame is one unbroken line";
-        for (auto [row, column] : {std::pair{1, 17}, {1, 63}, {12, 17}, {12, 63}, {8, 17}})
-            EXPECT_EQ(labelsIn(frame, image, cellBox(size, 80, row, column)).size(), 1u)
-                << sizeName(size) << " corner " << row << "," << column;
-        std::vector<std::pair<int, int>> divider;
-        for (int column = 17; column <= 63; ++column) divider.emplace_back(8, column);
-        EXPECT_EQ(components(image, size, 80, divider).count, 1)
-            << sizeName(size) << ": the divider ├─┤ is one line";
+    const FontSize size = GetParam();
+    const Image image = render(screen, size, false);
+    saveShot(image, "title-" + sizeName(size));
+    const auto frame = components(image, size, 80, borderCells(1, 17, 12, 63));
+    EXPECT_EQ(frame.count, 1) << sizeName(size) << ": the frame is one unbroken line";
+    for (auto [row, column] : {std::pair{1, 17}, {1, 63}, {12, 17}, {12, 63}, {8, 17}})
+        EXPECT_EQ(labelsIn(frame, image, cellBox(size, 80, row, column)).size(), 1u)
+            << sizeName(size) << " corner " << row << "," << column;
+    std::vector<std::pair<int, int>> divider;
+    for (int column = 17; column <= 63; ++column) divider.emplace_back(8, column);
+    EXPECT_EQ(components(image, size, 80, divider).count, 1)
+        << sizeName(size) << ": the divider ├─┤ is one line";
 
-        const auto box = components(image, size, 80, borderCells(14, 2, 17, 77));
-        EXPECT_EQ(box.count, 2) << sizeName(size) << ": the double box is two unbroken rings";
-        for (auto [row, column] : {std::pair{14, 2}, {14, 77}, {17, 2}, {17, 77}, {15, 2}, {16, 77}})
-            EXPECT_EQ(labelsIn(box, image, cellBox(size, 80, row, column)), (std::set<int>{1, 2}))
-                << sizeName(size) << " box cell " << row << "," << column;
-        // Both rings run along the whole top edge: two lines at a fixed gap.
-        const CellBox top = cellBox(size, 80, 14, 40);
-        std::vector<int> lines;
-        for (int y = top.y; y < top.y + top.height; ++y)
-            if (image.at(top.x, y) != kBlack) lines.push_back(y - top.y);
-        for (int column = 3; column <= 76; ++column) {
-            const CellBox b = cellBox(size, 80, 14, column);
-            std::vector<int> here;
-            for (int y = b.y; y < b.y + b.height; ++y)
-                for (int x = b.x; x < b.x + b.width; ++x)
-                    if (image.at(x, y) != kBlack && x == b.x) here.push_back(y - b.y);
-            EXPECT_EQ(here, lines) << sizeName(size) << " column " << column;
-        }
+    const auto box = components(image, size, 80, borderCells(14, 2, 17, 77));
+    EXPECT_EQ(box.count, 2) << sizeName(size) << ": the double box is two unbroken rings";
+    for (auto [row, column] : {std::pair{14, 2}, {14, 77}, {17, 2}, {17, 77}, {15, 2}, {16, 77}})
+        EXPECT_EQ(labelsIn(box, image, cellBox(size, 80, row, column)), (std::set<int>{1, 2}))
+            << sizeName(size) << " box cell " << row << "," << column;
+    // Both rings run along the whole top edge: two lines at a fixed gap.
+    const CellBox top = cellBox(size, 80, 14, 40);
+    std::vector<int> lines;
+    for (int y = top.y; y < top.y + top.height; ++y)
+        if (image.at(top.x, y) != kBlack) lines.push_back(y - top.y);
+    for (int column = 3; column <= 76; ++column) {
+        const CellBox b = cellBox(size, 80, 14, column);
+        std::vector<int> here;
+        for (int y = b.y; y < b.y + b.height; ++y)
+            for (int x = b.x; x < b.x + b.width; ++x)
+                if (image.at(x, y) != kBlack && x == b.x) here.push_back(y - b.y);
+        EXPECT_EQ(here, lines) << sizeName(size) << " column " << column;
     }
 }
 
-TEST_F(PixelScreenTest, TheTitleLogoLettersAreSolidBlocks) {
+TEST_P(PixelScreenTest, TheTitleLogoLettersAreSolidBlocks) {
     showTitle();
     // Rows 3-6 hold the eight letters of ORBELINE in block characters, one
     // blank column between letters: each letter is one piece (the slants of
@@ -638,39 +653,37 @@ TEST_F(PixelScreenTest, TheTitleLogoLettersAreSolidBlocks) {
         for (int column = 18; column <= 62; ++column) letters.emplace_back(row, column);
     // The stripes of row 2 and the shadow of row 7 touch the frame or are
     // dithered; the letters alone are counted.
-    for (FontSize size : kSizes) {
-        const Image image = render(screen, size, false);
-        const auto pieces = components(image, size, 80, letters, true);
-        EXPECT_EQ(pieces.count, 8) << sizeName(size);
-        // The O (columns 21-24): its four rows are one ring.
-        const auto o = labelsIn(pieces, image, cellBox(size, 80, 3, 22));
-        EXPECT_EQ(o, labelsIn(pieces, image, cellBox(size, 80, 6, 22))) << sizeName(size);
-        EXPECT_EQ(o, labelsIn(pieces, image, cellBox(size, 80, 4, 21))) << sizeName(size);
-        EXPECT_EQ(o, labelsIn(pieces, image, cellBox(size, 80, 5, 24))) << sizeName(size);
-        // The stripe of row 2 is one solid band across the logo's left.
-        std::vector<std::pair<int, int>> stripe;
-        for (int column = 18; column <= 31; ++column) stripe.emplace_back(2, column);
-        EXPECT_EQ(components(image, size, 80, stripe).count, 1) << sizeName(size);
-    }
+    const FontSize size = GetParam();
+    const Image image = render(screen, size, false);
+    const auto pieces = components(image, size, 80, letters, true);
+    EXPECT_EQ(pieces.count, 8) << sizeName(size);
+    // The O (columns 21-24): its four rows are one ring.
+    const auto o = labelsIn(pieces, image, cellBox(size, 80, 3, 22));
+    EXPECT_EQ(o, labelsIn(pieces, image, cellBox(size, 80, 6, 22))) << sizeName(size);
+    EXPECT_EQ(o, labelsIn(pieces, image, cellBox(size, 80, 4, 21))) << sizeName(size);
+    EXPECT_EQ(o, labelsIn(pieces, image, cellBox(size, 80, 5, 24))) << sizeName(size);
+    // The stripe of row 2 is one solid band across the logo's left.
+    std::vector<std::pair<int, int>> stripe;
+    for (int column = 18; column <= 31; ++column) stripe.emplace_back(2, column);
+    EXPECT_EQ(components(image, size, 80, stripe).count, 1) << sizeName(size);
 }
 
-TEST_F(PixelScreenTest, TheSplashBoxJoinsAt40Columns) {
+TEST_P(PixelScreenTest, TheSplashBoxJoinsAt40Columns) {
     platform.type(" ");
     screen.setWidth(40);
     splashScreen(console);
-    for (FontSize size : kSizes) {
-        const Image image = render(screen, size, false);
-        saveShot(image, "splash-" + sizeName(size));
-        // The box: columns 11-30, rows 9-13.
-        const auto box = components(image, size, 40, borderCells(9, 11, 13, 30));
-        EXPECT_EQ(box.count, 2) << sizeName(size);
-        // 40 columns fill the width: the box's right side is past the middle.
-        const CellBox right = cellBox(size, 40, 11, 30);
-        EXPECT_GT(right.x, image.width * 5 / 8);
-    }
+    const FontSize size = GetParam();
+    const Image image = render(screen, size, false);
+    saveShot(image, "splash-" + sizeName(size));
+    // The box: columns 11-30, rows 9-13.
+    const auto box = components(image, size, 40, borderCells(9, 11, 13, 30));
+    EXPECT_EQ(box.count, 2) << sizeName(size);
+    // 40 columns fill the width: the box's right side is past the middle.
+    const CellBox right = cellBox(size, 40, 11, 30);
+    EXPECT_GT(right.x, image.width * 5 / 8);
 }
 
-TEST_F(PixelScreenTest, AccentsAndAnInverseCueAt40Columns) {
+TEST_P(PixelScreenTest, AccentsAndAnInverseCueAt40Columns) {
     screen.setWidth(40);
     print(3, 2, "Élève : é è ê à ç ù â î ô û"_cp);
     print(5, 2, "le chat mange la souris"_cp);
@@ -678,39 +691,38 @@ TEST_F(PixelScreenTest, AccentsAndAnInverseCueAt40Columns) {
     print(9, 2, "ÇA VA ? Noël, où, être"_cp);
     screen.moveCursor(11, 5);
     screen.setCursorVisible(1);
-    for (FontSize size : kSizes) {
-        const Image image = render(screen, size, true);
-        saveShot(image, "forty-" + sizeName(size));
-        // Each accented letter differs from its plain letter only above the
-        // x-height: the accent sits on top of the same letter.
-        const struct {
-            const char* accented;
-            char plain;
-        } pairs[] = {{"é", 'e'}, {"è", 'e'}, {"ê", 'e'}, {"à", 'a'}, {"ù", 'u'},
-                     {"â", 'a'}, {"î", 'i'}, {"ô", 'o'}, {"û", 'u'}};
-        for (const auto& p : pairs) {
-            print(20, 1, cp437::fromUtf8(p.accented));
-            print(20, 2, std::string(1, p.plain));
-            const Image two = render(screen, size, false);
-            const auto a = cellPattern(two, cellBox(size, 40, 20, 1), kBlack);
-            const auto b = cellPattern(two, cellBox(size, 40, 20, 2), kBlack);
-            const std::size_t half = a.size() / 2;
-            int accentDots = 0;
-            for (std::size_t y = 0; y < a.size(); ++y) {
-                if (y >= half) {
-                    EXPECT_EQ(a[y], b[y]) << sizeName(size) << " " << p.accented;
-                }
-                for (std::size_t x = 0; x < a[y].size(); ++x)
-                    accentDots += a[y][x] == '#' && b[y][x] == '.';
+    const FontSize size = GetParam();
+    const Image image = render(screen, size, true);
+    saveShot(image, "forty-" + sizeName(size));
+    // Each accented letter differs from its plain letter only above the
+    // x-height: the accent sits on top of the same letter.
+    const struct {
+        const char* accented;
+        char plain;
+    } pairs[] = {{"é", 'e'}, {"è", 'e'}, {"ê", 'e'}, {"à", 'a'}, {"ù", 'u'},
+                 {"â", 'a'}, {"î", 'i'}, {"ô", 'o'}, {"û", 'u'}};
+    for (const auto& p : pairs) {
+        print(20, 1, cp437::fromUtf8(p.accented));
+        print(20, 2, std::string(1, p.plain));
+        const Image two = render(screen, size, false);
+        const auto a = cellPattern(two, cellBox(size, 40, 20, 1), kBlack);
+        const auto b = cellPattern(two, cellBox(size, 40, 20, 2), kBlack);
+        const std::size_t half = a.size() / 2;
+        int accentDots = 0;
+        for (std::size_t y = 0; y < a.size(); ++y) {
+            if (y >= half) {
+                EXPECT_EQ(a[y], b[y]) << sizeName(size) << " " << p.accented;
             }
-            EXPECT_GT(accentDots, 0) << sizeName(size) << " " << p.accented;
+            for (std::size_t x = 0; x < a[y].size(); ++x)
+                accentDots += a[y][x] == '#' && b[y][x] == '.';
         }
+        EXPECT_GT(accentDots, 0) << sizeName(size) << " " << p.accented;
     }
 }
 
 // ---- keeping an image current --------------------------------------------------
 
-TEST_F(PixelScreenTest, UpdatesEqualAFreshRenderAfterEveryChange) {
+TEST_P(PixelScreenTest, UpdatesEqualAFreshRenderAfterEveryChange) {
     const auto expectCurrent = [&](PixelScreen& pixels, bool cursorOn, bool changes,
                                    const std::string& step) {
         EXPECT_EQ(pixels.update(screen, cursorOn), changes) << step;
@@ -719,61 +731,59 @@ TEST_F(PixelScreenTest, UpdatesEqualAFreshRenderAfterEveryChange) {
         EXPECT_EQ(pixels.update(screen, cursorOn), false) << step << ", then nothing";
         EXPECT_EQ(pixels.changed().height, 0) << step << ", then nothing";
     };
-    for (FontSize size : kSizes) {
-        screen.setWidth(80);
-        screen.clearScreen();
-        screen.setCursorVisible(0);
-        PixelScreen pixels(size);
-        const int ch = cellHeight(size);
-        EXPECT_EQ(pixels.image().width, imageWidth(size));
-        expectCurrent(pixels, true, false, "a blank screen on the black start");
+    const FontSize size = GetParam();
+    screen.setWidth(80);
+    screen.clearScreen();
+    screen.setCursorVisible(0);
+    PixelScreen pixels(size);
+    const int ch = cellHeight(size);
+    EXPECT_EQ(pixels.image().width, imageWidth(size));
+    expectCurrent(pixels, true, false, "a blank screen on the black start");
 
-        showTitle();
-        expectCurrent(pixels, true, true, "the title");
-        EXPECT_EQ(pixels.changed().y, 0);
+    showTitle();
+    expectCurrent(pixels, true, true, "the title");
+    EXPECT_EQ(pixels.changed().y, 0);
 
-        print(10, 30, "abc");
-        EXPECT_TRUE(pixels.update(screen, true));
-        EXPECT_EQ(pixels.changed().y, 9 * ch) << "only row 10";
-        EXPECT_EQ(pixels.changed().height, ch) << "only row 10";
-        expectCurrent(pixels, true, false, "row 10 drawn");
+    print(10, 30, "abc");
+    EXPECT_TRUE(pixels.update(screen, true));
+    EXPECT_EQ(pixels.changed().y, 9 * ch) << "only row 10";
+    EXPECT_EQ(pixels.changed().height, ch) << "only row 10";
+    expectCurrent(pixels, true, false, "row 10 drawn");
 
-        put(25, 80, ' ', 12, 0);  // a blank in another colour: no pixel changes
-        expectCurrent(pixels, true, false, "a blank over a blank");
+    put(25, 80, ' ', 12, 0);  // a blank in another colour: no pixel changes
+    expectCurrent(pixels, true, false, "a blank over a blank");
 
-        screen.setCursorVisible(1);
-        screen.moveCursor(20, 5);
-        expectCurrent(pixels, true, true, "the cursor shown");
-        EXPECT_EQ(pixels.update(screen, false), true) << "the cursor blinks off";
-        EXPECT_EQ(pixels.changed().y, 19 * ch);
-        expectCurrent(pixels, false, false, "blinked off");
-        screen.moveCursor(21, 6);
-        expectCurrent(pixels, false, false, "moved while off");
-        expectCurrent(pixels, true, true, "on again, elsewhere");
-        screen.moveCursor(3, 6);
-        EXPECT_TRUE(pixels.update(screen, true));
-        EXPECT_EQ(pixels.changed().y, 2 * ch) << "from row 21 to row 3: both rows";
-        EXPECT_EQ(pixels.changed().height, 19 * ch) << "from row 21 to row 3: both rows";
+    screen.setCursorVisible(1);
+    screen.moveCursor(20, 5);
+    expectCurrent(pixels, true, true, "the cursor shown");
+    EXPECT_EQ(pixels.update(screen, false), true) << "the cursor blinks off";
+    EXPECT_EQ(pixels.changed().y, 19 * ch);
+    expectCurrent(pixels, false, false, "blinked off");
+    screen.moveCursor(21, 6);
+    expectCurrent(pixels, false, false, "moved while off");
+    expectCurrent(pixels, true, true, "on again, elsewhere");
+    screen.moveCursor(3, 6);
+    EXPECT_TRUE(pixels.update(screen, true));
+    EXPECT_EQ(pixels.changed().y, 2 * ch) << "from row 21 to row 3: both rows";
+    EXPECT_EQ(pixels.changed().height, 19 * ch) << "from row 21 to row 3: both rows";
 
-        for (int i = 0; i < 30; ++i) {
-            screen.printText("line");
-            screen.endLine();
-        }
-        expectCurrent(pixels, true, true, "scrolled");
-        screen.setWidth(40);
-        print(2, 2, "Bonjour, Zoé"_cp, 14, 1);
-        expectCurrent(pixels, true, true, "40 columns");
-        print(2, 2, "Bonjour, Zoé"_cp, 14, 1);
-        expectCurrent(pixels, true, false, "the same text again");
-        screen.setWidth(80);
-        expectCurrent(pixels, true, true, "80 columns again");
-
-        pixels.setSize(size == FontSize::Small ? FontSize::Large : FontSize::Small);
-        EXPECT_EQ(pixels.image().width,
-                  imageWidth(size == FontSize::Small ? FontSize::Large : FontSize::Small));
-        print(4, 4, "x");
-        expectCurrent(pixels, true, true, "the other font");
+    for (int i = 0; i < 30; ++i) {
+        screen.printText("line");
+        screen.endLine();
     }
+    expectCurrent(pixels, true, true, "scrolled");
+    screen.setWidth(40);
+    print(2, 2, "Bonjour, Zoé"_cp, 14, 1);
+    expectCurrent(pixels, true, true, "40 columns");
+    print(2, 2, "Bonjour, Zoé"_cp, 14, 1);
+    expectCurrent(pixels, true, false, "the same text again");
+    screen.setWidth(80);
+    expectCurrent(pixels, true, true, "80 columns again");
+
+    pixels.setSize(otherSize(size));
+    EXPECT_EQ(pixels.image().width, imageWidth(otherSize(size)));
+    print(4, 4, "x");
+    expectCurrent(pixels, true, true, "the other font");
 }
 
 // ---- the window ------------------------------------------------------------
@@ -785,14 +795,29 @@ TEST(FitWindow, TheLargestWholeMagnificationCentredOnBlack) {
         int magnify, x, y, width, height;
     } cases[] = {
         {640, 400, FontSize::Small, 1, 0, 0, 640, 400},
-        {1280, 800, FontSize::Large, 1, 0, 0, 1280, 800},
-        {1920, 1080, FontSize::Large, 1, 320, 140, 1280, 800},
-        {1366, 768, FontSize::Small, 1, 363, 184, 640, 400},
         {800, 600, FontSize::Small, 1, 80, 100, 640, 400},
+        {959, 599, FontSize::Small, 1, 159, 99, 640, 400},
+        {960, 599, FontSize::Small, 1, 160, 99, 640, 400},
         {300, 200, FontSize::Small, 1, -170, -100, 640, 400},
-        {1920, 1200, FontSize::Small, 3, 0, 0, 1920, 1200},
+        {960, 600, FontSize::Medium, 1, 0, 0, 960, 600},
+        {1024, 768, FontSize::Medium, 1, 32, 84, 960, 600},
+        {1280, 720, FontSize::Medium, 1, 160, 60, 960, 600},
+        {1366, 768, FontSize::Medium, 1, 203, 84, 960, 600},  // the school laptop
+        {1366, 650, FontSize::Medium, 1, 203, 25, 960, 600},  // its browser window
+        {1280, 799, FontSize::Medium, 1, 160, 99, 960, 600},
+        // Small x2 is as large as Large x1: the large font, sharper.
+        {1280, 800, FontSize::Large, 1, 0, 0, 1280, 800},
+        {1440, 900, FontSize::Large, 1, 80, 50, 1280, 800},
+        {1536, 864, FontSize::Large, 1, 128, 32, 1280, 800},
+        {1920, 1080, FontSize::Large, 1, 320, 140, 1280, 800},
+        // Small x3 is as large as Medium x2: the medium font.
+        {1920, 1200, FontSize::Medium, 2, 0, 0, 1920, 1200},
+        {2560, 1440, FontSize::Medium, 2, 320, 120, 1920, 1200},
         {2560, 1600, FontSize::Large, 2, 0, 0, 2560, 1600},
+        {2880, 1800, FontSize::Medium, 3, 0, 0, 2880, 1800},
+        // Small x5 (3200x2000) is larger than Medium x3 or Large x2.
         {3840, 2160, FontSize::Small, 5, 320, 80, 3200, 2000},
+        {3840, 2400, FontSize::Large, 3, 0, 0, 3840, 2400},
     };
     for (const auto& c : cases) {
         const Fit fit = fitWindow(c.windowWidth, c.windowHeight);
@@ -806,6 +831,29 @@ TEST(FitWindow, TheLargestWholeMagnificationCentredOnBlack) {
         EXPECT_EQ(fit.height, c.height) << where;
         EXPECT_EQ(fit.width, imageWidth(fit.font) * fit.magnify) << where;
         EXPECT_EQ(fit.height, imageHeight(fit.font) * fit.magnify) << where;
+    }
+}
+
+TEST(FitWindow, NoOtherFontAndMagnificationGivesALargerPicture) {
+    // Every window from 300x200 to 4000x2600 in steps of 37 and 29 pixels.
+    for (int w = 300; w <= 4000; w += 37) {
+        for (int h = 200; h <= 2600; h += 29) {
+            const Fit fit = fitWindow(w, h);
+            const std::string where = std::to_string(w) + "x" + std::to_string(h);
+            const bool fits = fit.width <= w && fit.height <= h;
+            EXPECT_TRUE(fits || (fit.font == FontSize::Small && fit.magnify == 1)) << where;
+            for (FontSize font : kSizes) {
+                for (int k = 1; imageWidth(font) * k <= w && imageHeight(font) * k <= h; ++k) {
+                    ASSERT_LE(imageWidth(font) * k, fit.width)
+                        << where << ": " << sizeName(font) << " x" << k << " fits and is larger";
+                    if (imageWidth(font) * k == fit.width) {
+                        ASSERT_GE(static_cast<int>(fit.font), static_cast<int>(font))
+                            << where << ": " << sizeName(font) << " x" << k
+                            << " is as large, in a larger font";
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -102,7 +102,8 @@ protected:
 
 TEST_F(WindowRun, ScreensArePixelExactThenAWholeEvaluationThenFin) {
     start();
-    // Opened at a whole multiple of 640x400 that fits the screen.
+    // Opened at the largest picture that fits nine tenths of the 1600x1000
+    // screen: the large font's.
     EXPECT_EQ(session_->windowSize(), std::make_pair(1280, 800));
     pupil_->await(ScreenKind::Title);
     expectShownExactly("title");
@@ -117,6 +118,14 @@ TEST_F(WindowRun, ScreensArePixelExactThenAWholeEvaluationThenFin) {
     ASSERT_TRUE(session_->pumpUntil([&] { return session_->frames().back().x != 0; }))
         << "no frame placed again after the resize";
     expectShownExactly("splash in a wider window");
+    // A school laptop's screen: the medium font, 960x600.
+    session_->resizeWindow(1366, 768);
+    ASSERT_TRUE(session_->pumpUntil(
+        [&] { return session_->frames().back().font == pixels::FontSize::Medium; }))
+        << "no frame in the medium font after the resize";
+    EXPECT_EQ(session_->frames().back().x, 203);
+    EXPECT_EQ(session_->frames().back().width, 960);
+    expectShownExactly("splash in a laptop's window");
     session_->resizeWindow(1280, 800);
     ASSERT_TRUE(session_->pumpUntil([&] { return session_->frames().back().x == 0; }));
 
