@@ -25,7 +25,7 @@ function expectedSplash(size) {
 
 for (const [viewport, ratio] of [[{ width: 1280, height: 800 }, 1], [{ width: 1920, height: 1080 }, 1],
                                  [{ width: 800, height: 600 }, 1], [{ width: 1280, height: 800 }, 1.25],
-                                 [{ width: 1440, height: 900 }, 2]]) {
+                                 [{ width: 1440, height: 900 }, 2], [{ width: 1366, height: 768 }, 1]]) {
   test(`the splash's pixels at ${viewport.width}x${viewport.height}, ${ratio} device pixels a pixel`, async () => {
     const { page, context } = await openPage(browser, viewport, ratio);
     try {
@@ -45,7 +45,7 @@ for (const [viewport, ratio] of [[{ width: 1280, height: 800 }, 1], [{ width: 19
                  box: { x: box.x, y: box.y, width: box.width, height: box.height } };
       });
       shown.data = Buffer.from(shown.data, 'base64');
-      const want = expectedSplash(shown.width >= 1280 ? 'large' : 'small');
+      const want = expectedSplash({ 640: 'small', 960: 'medium', 1280: 'large' }[shown.width]);
       assert.strictEqual(shown.width, want.width);
       assert.strictEqual(shown.height, want.height);
       let differing = 0;

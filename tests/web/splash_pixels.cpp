@@ -2,9 +2,8 @@
 // program run on the scripted platform up to the splash, then
 // pixels::render of that screen. The browser test compares the page's
 // canvas with it.
-//   splash_pixels small|large OUTPUT
+//   splash_pixels small|medium|large OUTPUT
 #include <cstdio>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -28,12 +27,14 @@ bool isSplash(const orbeline::TextScreen& s) {
 
 int main(int argc, char** argv) {
     using namespace orbeline;
-    if (argc != 3 || (std::strcmp(argv[1], "small") != 0 && std::strcmp(argv[1], "large") != 0)) {
-        std::fprintf(stderr, "usage: splash_pixels small|large OUTPUT\n");
+    const std::string sizeName = argc == 3 ? argv[1] : "";
+    if (sizeName != "small" && sizeName != "medium" && sizeName != "large") {
+        std::fprintf(stderr, "usage: splash_pixels small|medium|large OUTPUT\n");
         return 2;
     }
-    const pixels::FontSize size =
-        std::strcmp(argv[1], "large") == 0 ? pixels::FontSize::Large : pixels::FontSize::Small;
+    const pixels::FontSize size = sizeName == "large"    ? pixels::FontSize::Large
+                                  : sizeName == "medium" ? pixels::FontSize::Medium
+                                                         : pixels::FontSize::Small;
     testing::ScriptedPlatform platform;
     Console console(platform);
     pixels::Image image;
