@@ -3,6 +3,7 @@
 // arithmetic on time points; the platform does the sleeping.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 
@@ -65,8 +66,12 @@ public:
 
     // A poll that starts at `now`.
     Step next(Clock::time_point now) {
-        if (!running_ || now - returned_ > slice_ || now - end_ > kMaxLag)
+        if (!running_ || now - end_ > kMaxLag)
             end_ = now + slice_;
+        else if (now - returned_ > slice_)
+            // Busy between two polls: no short polls to make up for it, but
+            // an advance the schedule had is kept, or the list would end early.
+            end_ = std::max(end_, now) + slice_;
         else
             end_ += slice_;
         running_ = true;

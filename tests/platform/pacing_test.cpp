@@ -109,6 +109,20 @@ TEST(Pacing, BusyLongerThanASliceStartsAfresh) {
     EXPECT_EQ(schedule.next(now).deadline, first + kPollSlice);
 }
 
+TEST(Pacing, BusyWhileAheadKeepsTheAdvance) {
+    // Eight polls returned at once put the schedule 4 ms ahead; drawing then
+    // takes two slices: the list must not lose the advance and end early.
+    PollSchedule schedule;
+    Clock::time_point now{1s};
+    Clock::time_point deadline{};
+    for (int k = 0; k < 8; ++k) {
+        deadline = schedule.next(now).deadline;
+        schedule.returned(now);
+    }
+    now += 2 * kPollSlice;
+    EXPECT_EQ(schedule.next(now).deadline, deadline + kPollSlice);
+}
+
 TEST(Pacing, AStallBeyondTheLagLimitStartsAfresh) {
     PollSchedule schedule;
     Clock::time_point now{1s};
