@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/list_wait.hpp"
 #include "bench/pty_pair.hpp"
 #include "console/console.hpp"
 #include "platform/pacing.hpp"
@@ -30,28 +31,6 @@ namespace {
 using namespace orbeline;
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
-
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// A 40-column search list, different for every `run`.
-void drawList(Console& console, int run) {
-    console.screen.setWidth(40);
-    console.screen.clearScreen();
-    console.screen.moveCursor(2, 11);
-    console.screen.setColors(0, 7);
-    console.screen.printText(" MAISON ");
-    console.screen.setColors(7, 0);
-    for (int item = 1; item <= 20; ++item) {
-        console.screen.moveCursor(item + 3, 1);
-        console.screen.printNumber(item + run % 7);
-        console.screen.printText(".jardin");
-    }
-}
 
 // A full 80-column screen whose every row differs from the last one's.
 void fillScreen(Console& console, int run) {
@@ -100,59 +79,19 @@ void frameCosts(Console& console, window::WindowPlatform& platform, int repeats)
     });
 }
 
-struct Run {
-    long polls;
-    int repeats;
-};
-
-void pacingPlan(Console& console, window::WindowPlatform& platform, const std::vector<Run>& plan) {
+void pacingTable(Console& console, bool quick) {
     std::printf("\n## Poll pacing\n\n");
     std::printf(
         "Error: measured minus nominal visible time of a 40-column list of N polls of 1/%d s, "
         "drawn after a pause, in the window.\n\n",
         pacing::kPollsPerSecond);
-    std::printf("| polls N | nominal N slices | runs | median error | worst error |\n");
-    std::printf("|---:|---:|---:|---:|---:|\n");
-    for (const Run& run : plan) {
-        std::vector<double> errors;
-        for (int r = 0; r < run.repeats; ++r) {
-            platform.waitTickChange(platform.tickCount());
-            drawList(console, r);
-            // Visible from the moment it is drawn.
-            platform.present(console.screen);
-            const auto start = Clock::now();
-            for (long i = 0; i < run.polls; ++i) (void)console.keyboard.pollKey();
-            errors.push_back(Ms(Clock::now() - start).count() -
-                             run.polls * 1000.0 / pacing::kPollsPerSecond);
-        }
-        const bench::Summary s = bench::summarise(errors);
-        std::printf("| %ld | %.1f ms | %d | %+.3f ms | %+.3f ms |\n", run.polls,
-                    run.polls * 1000.0 / pacing::kPollsPerSecond, run.repeats, s.median, s.worst);
-        std::fflush(stdout);
-    }
+    bench::printPacingTable(console, bench::pacingPlan(quick));
 }
 
 void waitCosts(Console& console, bool quick) {
     std::printf("\n## CPU time during waits\n\n");
     std::printf("The program's own CPU time (the X server's is not counted).\n\n");
-    std::printf("| wait | wall time | CPU time (user + system) | share of one core |\n");
-    std::printf("|---|---:|---:|---:|\n");
-    const auto measure = [&](const char* what, auto&& wait) {
-        const double cpu0 = cpuSeconds();
-        const auto t0 = Clock::now();
-        wait();
-        const std::chrono::duration<double> wall = Clock::now() - t0;
-        const double cpu = cpuSeconds() - cpu0;
-        std::printf("| %s | %.2f s | %.1f ms | %.2f %% |\n", what, wall.count(), cpu * 1000,
-                    100 * cpu / wall.count());
-        std::fflush(stdout);
-    };
-    const long listPolls = quick ? 2000 : 40000;
-    measure(quick ? "list wait, 2,000 polls" : "list wait, 40,000 polls (20 s)", [&] {
-        drawList(console, 1);
-        for (long i = 0; i < listPolls; ++i) (void)console.keyboard.pollKey();
-    });
-    measure(quick ? "pause of 0.5 s" : "pause of 2 s", [&] { console.pause(quick ? 0.5 : 2); });
+    bench::printWaitCosts(console, quick);
 }
 
 // Keys typed on the X keyboard from another connection, as a person types;
@@ -236,10 +175,7 @@ int main(int argc, char** argv) {
     window::WindowPlatform platform(options);
     Console console(platform);
     frameCosts(console, platform, quick ? 20 : 200);
-    pacingPlan(console, platform,
-               quick ? std::vector<Run>{{1, 10}, {100, 5}, {1000, 2}, {10000, 1}}
-                     : std::vector<Run>{{1, 30}, {10, 30}, {100, 20}, {1000, 6}, {10000, 2},
-                                        {100000, 1}});
+    pacingTable(console, quick);
     waitCosts(console, quick);
     keyToPixels(console, quick ? 20 : 100);
     return 0;
