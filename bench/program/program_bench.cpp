@@ -217,7 +217,7 @@ void toNameField(PtySession& session, TerminalPupil& pupil) {
     pupil.await(ScreenKind::Teacher);
     pupil.type("5");
     pupil.await(ScreenKind::Intro);
-    pupil.type(" ");
+    pupil.leave(ScreenKind::Intro, " ");
     pupil.await(ScreenKind::Name);
     settled(session);
 }

@@ -39,7 +39,7 @@ TEST(Floods, ATenMegabytePasteIntoTheNameFieldKeepsTheMemoryBounded) {
     TerminalPupil pupil(session);
     pupil.startUpTo('5');
     pupil.await(ScreenKind::Intro);
-    pupil.type(" ");
+    pupil.leave(ScreenKind::Intro, " ");
     pupil.await(ScreenKind::Name);
     const long before = vmHighWaterKb(session.pid());
     ASSERT_GT(before, 0);

@@ -304,6 +304,17 @@ void TerminalPupil::await(ScreenKind kind, Limit limit) {
                          " screen; the terminal shows:\n" + dump(session_.screen()));
 }
 
+void TerminalPupil::leave(ScreenKind kind, std::string_view bytes) {
+    for (int press = 1;; ++press) {
+        type(bytes);
+        if (session_.pumpUntil([&] { return !shows(kind); }, std::chrono::seconds(2))) return;
+        if (press == 10)
+            throw StepFailed(std::string("the ") + nameOf(kind) +
+                             " screen stays after ten keys; the terminal shows:\n" +
+                             dump(session_.screen()));
+    }
+}
+
 void TerminalPupil::awaitText(std::string_view utf8, Limit limit) {
     if (!session_.waitForText(utf8, limit))
         throw StepFailed("waited in vain for \"" + std::string(utf8) + "\"; the terminal shows:\n" +
@@ -311,7 +322,7 @@ void TerminalPupil::awaitText(std::string_view utf8, Limit limit) {
 }
 
 void TerminalPupil::signInUpToClass(std::string_view typed) {
-    type(" ");
+    leave(ScreenKind::Intro, " ");
     await(ScreenKind::Name);
     type("ana\r");
     await(ScreenKind::UsedBefore);
@@ -333,7 +344,7 @@ void TerminalPupil::startUpTo(char limit) {
 
 void TerminalPupil::signInNew(const std::string& name, const std::string& schoolClass) {
     await(ScreenKind::Intro);
-    type(" ");
+    leave(ScreenKind::Intro, " ");
     await(ScreenKind::Name);
     type(name + "\r");
     await(ScreenKind::UsedBefore);
@@ -345,7 +356,7 @@ void TerminalPupil::signInNew(const std::string& name, const std::string& school
 
 void TerminalPupil::signInReturning(const std::string& name, int level) {
     await(ScreenKind::Intro);
-    type(" ");
+    leave(ScreenKind::Intro, " ");
     await(ScreenKind::Name);
     type(name + "\r");
     await(ScreenKind::UsedBefore);
@@ -413,19 +424,7 @@ std::vector<std::string> TerminalPupil::readResultsAndGoOn() {
     await(ScreenKind::Results);
     std::vector<std::string> rows;
     for (int row = 1; row <= 9; row += 2) rows.push_back(rowTrimmed(session_.screen(), row));
-    // The screen drops the keys typed before it, right after its frame: a key
-    // that lands in that instant (a robot is that quick on a loaded machine)
-    // counts as typed ahead, so press again while the screen stays, as a
-    // pupil would. A second Enter that reaches the next menu only redraws it.
-    for (int press = 1;; ++press) {
-        type("\r");
-        if (session_.pumpUntil([&] { return !shows(ScreenKind::Results); },
-                               std::chrono::seconds(2)))
-            break;
-        if (press == 10)
-            throw StepFailed("the results screen stays after ten keys; the terminal shows:\n" +
-                             dump(session_.screen()));
-    }
+    leave(ScreenKind::Results, "\r");
     return rows;
 }
 

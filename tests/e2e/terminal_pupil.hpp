@@ -95,6 +95,12 @@ public:
     void await(ScreenKind kind, Limit limit = kPatience);
     void awaitText(std::string_view utf8, Limit limit = kPatience);
     void type(std::string_view bytes) { session_.type(bytes); }
+    // A key on a screen that drops what was typed before it (the intro, the
+    // results): a key that lands as its frame goes out counts as typed ahead
+    // (a robot is that quick on a loaded machine), so press again while the
+    // screen stays, as a pupil would; a second key that reaches the next
+    // screen is one it ignores or redraws for.
+    void leave(ScreenKind kind, std::string_view bytes);
 
     // Title, splash and the teacher's limit (1 to 5), up to the introduction.
     void startUpTo(char limit);

@@ -299,12 +299,15 @@ TEST_F(ProgramTest, SessionEndsWithFinOnTheLastMenu) {
     struct Step {
         std::vector<const char*> shows;  // all of these on the screen
         const char* keys;
+        // The intro drops a key typed before it: one that lands as its frame
+        // goes out (a robot is that quick on a loaded machine) is pressed again.
+        bool again = false;
     };
     const Step steps[] = {
         {{"Pressez une touche"}, " "},
         {{"LIRE PLUS VITE", "Appuie sur une touche"}, " "},
         {{"VOUS VOULEZ", "5...CM2"}, "5"},
-        {{"Ce logiciel va te permettre", "Appuie sur une touche"}, " "},
+        {{"Ce logiciel va te permettre", "Appuie sur une touche"}, " ", true},
         {{"TON NOM"}, "zoe\r"},
         {{"ZOE", "OUI/NON"}, "oui\r"},
         {{"AU TEST DE CONTROLE"}, "99\r"},
@@ -320,6 +323,11 @@ TEST_F(ProgramTest, SessionEndsWithFinOnTheLastMenu) {
             << "waiting for " << step.shows[0] << ":\n"
             << session_->screenText();
         session_->type(step.keys);
+        for (int press = 1; step.again && press < 10; ++press) {
+            if (session_->pumpUntil([&] { return !showsAll(step); }, std::chrono::seconds(2)))
+                break;
+            session_->type(step.keys);
+        }
     }
     // Ten trials: each answer screen gets a number; then "NON" to the
     // question whether to go on, and "3" on the last menu.

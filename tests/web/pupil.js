@@ -94,6 +94,20 @@ class Pupil {
   }
   async type(text) { await this.page.keyboard.type(text); }
   async press(key) { await this.page.keyboard.press(key); }
+  // A key on a screen that drops what was typed before it (the intro): one
+  // that lands as its frame goes out counts as typed ahead (a robot is that
+  // quick on a loaded machine), so press again while the screen stays.
+  async leave(kind, text) {
+    for (let press = 1; ; ++press) {
+      await this.type(text);
+      try {
+        await waitFor(this.page, `another screen than the ${kind}`, (s) => kindOf(s) !== kind, 2000);
+        return;
+      } catch (e) {
+        if (press === 10) throw e;
+      }
+    }
+  }
 
   async startUpTo(limit) {
     await this.await('title');
@@ -107,7 +121,7 @@ class Pupil {
 
   async signInNew(name, schoolClass) {
     await this.await('intro');
-    await this.type(' ');
+    await this.leave('intro', ' ');
     await this.await('name');
     await this.type(name);
     await this.press('Enter');
@@ -122,7 +136,7 @@ class Pupil {
 
   async signInReturning(name, level) {
     await this.await('intro');
-    await this.type(' ');
+    await this.leave('intro', ' ');
     await this.await('name');
     await this.type(name);
     await this.press('Enter');

@@ -29,6 +29,22 @@ public:
                              " screen; the window shows:\n" + dump(session_.screen()));
     }
     void type(std::string_view keys) { session_.type(keys); }
+    // A key on a screen that drops what was typed before it (the intro, the
+    // results): a key that lands as its frame goes out counts as typed ahead
+    // (a robot is that quick on a loaded machine), so press again while the
+    // screen stays, as a pupil would.
+    void leave(ScreenKind kind, std::string_view keys) {
+        for (int press = 1;; ++press) {
+            type(keys);
+            if (session_.pumpUntil([&] { return kindOf(session_.screen()) != kind; },
+                                   std::chrono::seconds(2)))
+                return;
+            if (press == 10)
+                throw StepFailed(std::string("the ") + nameOf(kind) +
+                                 " screen stays after ten keys; the window shows:\n" +
+                                 dump(session_.screen()));
+        }
+    }
 
     int awaitList(int listSize) {
         ListReading reading;
@@ -133,7 +149,7 @@ TEST_F(WindowRun, ScreensArePixelExactThenAWholeEvaluationThenFin) {
     pupil_->await(ScreenKind::Teacher);
     pupil_->type("1");
     pupil_->await(ScreenKind::Intro);
-    pupil_->type(" ");
+    pupil_->leave(ScreenKind::Intro, " ");
     pupil_->await(ScreenKind::Name);
     pupil_->type("lea\r");
     pupil_->await(ScreenKind::UsedBefore);
@@ -156,7 +172,7 @@ TEST_F(WindowRun, ScreensArePixelExactThenAWholeEvaluationThenFin) {
     expectShownExactly("results");
     EXPECT_EQ(rowTrimmed(session_->screen(), 1), "NOM:LEA");
     EXPECT_EQ(rowTrimmed(session_->screen(), 5), "NOUVEAU NIVEAU =  25");
-    pupil_->type("\r");
+    pupil_->leave(ScreenKind::Results, "\r");
     pupil_->await(ScreenKind::NextStep);
     expectShownExactly("next step");
     pupil_->type("3");
@@ -176,7 +192,7 @@ TEST_F(WindowRun, ClosingTheWindowMidListEndsAtOnceWithStatusZero) {
     pupil_->await(ScreenKind::Teacher);
     pupil_->type("1");
     pupil_->await(ScreenKind::Intro);
-    pupil_->type(" ");
+    pupil_->leave(ScreenKind::Intro, " ");
     pupil_->await(ScreenKind::Name);
     pupil_->type("tom\r");
     pupil_->await(ScreenKind::UsedBefore);
@@ -204,7 +220,7 @@ TEST_F(WindowRun, AltEnterTogglesFullScreenAsNoKeyAndCtrlCIsAKey) {
     pupil_->await(ScreenKind::Teacher);
     pupil_->type("1");
     pupil_->await(ScreenKind::Intro);
-    pupil_->type(" ");
+    pupil_->leave(ScreenKind::Intro, " ");
     pupil_->await(ScreenKind::Name);
     pupil_->type("zo");
     // Alt+Enter would end the name if it reached the core as Enter; Ctrl+C
@@ -238,7 +254,7 @@ TEST_F(WindowRun, AFrenchKeyboardTypesAccentsAndDeadKeys) {
     pupil_->await(ScreenKind::Teacher);
     pupil_->type("1");  // Shift+& on this keyboard
     pupil_->await(ScreenKind::Intro);
-    pupil_->type(" ");
+    pupil_->leave(ScreenKind::Intro, " ");
     pupil_->await(ScreenKind::Name);
     pupil_->type("lea\r");
     pupil_->await(ScreenKind::UsedBefore);
