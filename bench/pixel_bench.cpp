@@ -3,30 +3,16 @@
 // unchanged screen, and a cursor blink.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <deque>
 #include <string>
 
-#include "console/platform.hpp"
 #include "console/text_screen.hpp"
 #include "platform/pixel_screen.hpp"
+#include "tests/support/quiet_platform.hpp"
 
 namespace {
 
 using namespace orbeline;
 using namespace orbeline::pixels;
-
-// Nothing to show and no keys: the screen only needs a platform to exist.
-class NoPlatform : public Platform {
-public:
-    void present(const TextScreen&) override {}
-    void takeKeys(std::deque<KeyText>&) override {}
-    void waitForKeys() override {}
-    void pollSlice() override {}
-    std::uint32_t tickCount() override { return 0; }
-    void waitTickChange(std::uint32_t) override {}
-    void beep() override {}
-};
 
 // A screen full of text, one row inverse, in the given width.
 void fillScreen(TextScreen& screen, int width) {
@@ -55,7 +41,7 @@ void EachFont(benchmark::internal::Benchmark* b) {
 
 // render(): a new image of the whole screen.
 void FullFrame(benchmark::State& state) {
-    NoPlatform platform;
+    QuietPlatform platform;
     TextScreen screen(platform);
     fillScreen(screen, static_cast<int>(state.range(1)));
     for (auto _ : state) {
@@ -71,7 +57,7 @@ BENCHMARK(FullFrame)
 
 // PixelScreen::update after a width change: every row drawn into the kept image.
 void FullUpdate(benchmark::State& state) {
-    NoPlatform platform;
+    QuietPlatform platform;
     TextScreen screen(platform);
     TextScreen other(platform);
     fillScreen(screen, 40);
@@ -87,7 +73,7 @@ BENCHMARK(FullUpdate)->Apply(EachFont);
 
 // The echo of a typed key: one letter and the cursor after it, one row.
 void EchoUpdate(benchmark::State& state) {
-    NoPlatform platform;
+    QuietPlatform platform;
     TextScreen screen(platform);
     fillScreen(screen, 40);
     screen.setCursorVisible(1);
@@ -107,7 +93,7 @@ BENCHMARK(EchoUpdate)->Apply(EachFont);
 
 // A screen that did not change: every cell compared, nothing drawn.
 void UnchangedUpdate(benchmark::State& state) {
-    NoPlatform platform;
+    QuietPlatform platform;
     TextScreen screen(platform);
     fillScreen(screen, 80);
     PixelScreen pixels(sizeOf(state));
@@ -118,7 +104,7 @@ BENCHMARK(UnchangedUpdate)->Apply(EachFont);
 
 // The cursor blinking: its row redrawn, on then off.
 void CursorBlink(benchmark::State& state) {
-    NoPlatform platform;
+    QuietPlatform platform;
     TextScreen screen(platform);
     fillScreen(screen, 40);
     screen.setCursorVisible(1);

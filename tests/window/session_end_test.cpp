@@ -4,21 +4,16 @@
 
 #include "app/session.hpp"
 #include "console/console.hpp"
+#include "tests/support/quiet_platform.hpp"
 
 namespace orbeline {
 namespace {
 
 // A platform whose outside world ends the run at the first frame.
-class EndingPlatform final : public Platform {
+class EndingPlatform final : public QuietPlatform {
 public:
     explicit EndingPlatform(bool byUser) : byUser_(byUser) {}
     void present(const TextScreen&) override { throw SessionEnded{"fenêtre fermée", byUser_}; }
-    void takeKeys(std::deque<KeyText>&) override {}
-    void waitForKeys() override {}
-    void pollSlice() override {}
-    std::uint32_t tickCount() override { return 0; }
-    void waitTickChange(std::uint32_t) override {}
-    void beep() override {}
 
 private:
     bool byUser_;

@@ -18,6 +18,7 @@
 #include "console/text_screen.hpp"
 #include "platform/pixel_screen.hpp"
 #include "terminal/renderer.hpp"
+#include "tests/support/quiet_platform.hpp"
 #include "tests/terminal/pty_harness.hpp"
 #include "tests/terminal/vterm_screen.hpp"
 
@@ -59,16 +60,7 @@ public:
     const TextScreen& screen() const { return screen_; }
 
 private:
-    struct Quiet final : Platform {
-        void present(const TextScreen&) override {}
-        void takeKeys(std::deque<KeyText>&) override {}
-        void waitForKeys() override {}
-        void pollSlice() override {}
-        std::uint32_t tickCount() override { return 0; }
-        void waitTickChange(std::uint32_t) override {}
-        void beep() override {}
-    };
-    Quiet platform_;
+    QuietPlatform platform_;
     TextScreen screen_{platform_};
 };
 
