@@ -13,6 +13,7 @@
 #include <string>
 
 #include "tests/terminal/pty_harness.hpp"
+#include "tests/terminal/refusal.hpp"
 #include "version.hpp"
 
 namespace orbeline::testing {
@@ -376,27 +377,10 @@ TEST(ProgramOptions, VersionPrintsTheVersion) {
     EXPECT_EQ(run.out, std::string("orbeline ") + orbeline::kVersion + "\n");
 }
 
-struct Refusal {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::vector<std::pair<std::string, std::string>> environment;
-    const char* mentions;
-};
-void PrintTo(const Refusal& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ProgramRefuses : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(ProgramRefuses, WithOneLineAndStatusTwo) {
-    const Refusal& r = GetParam();
-    const Captured run = runCaptured(kProgram, r.arguments, r.environment);
-    EXPECT_TRUE(run.ending.exited) << r.name;
-    EXPECT_EQ(run.ending.status, 2) << r.name;
-    EXPECT_EQ(run.out, "") << r.name;
-    ASSERT_FALSE(run.err.empty()) << r.name;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << r.name << ": " << run.err;
-    EXPECT_NE(run.err.find(r.mentions), std::string::npos) << r.name << ": " << run.err;
+    expectRefused(kProgram, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -119,35 +119,24 @@ class Pupil {
     await this.await('intro');
   }
 
-  async signInNew(name, schoolClass) {
+  // From the intro: the name, then OUI and a control-test level or NON and
+  // a school class, up to the activity menu.
+  async signIn(name, usedBefore, screen, answer) {
     await this.await('intro');
     await this.leave('intro', ' ');
     await this.await('name');
     await this.type(name);
     await this.press('Enter');
     await this.await('used before');
-    await this.type('non');
+    await this.type(usedBefore);
     await this.press('Enter');
-    await this.await('class');
-    await this.type(schoolClass);
-    await this.press('Enter');
-    await this.await('activity menu');
-  }
-
-  async signInReturning(name, level) {
-    await this.await('intro');
-    await this.leave('intro', ' ');
-    await this.await('name');
-    await this.type(name);
-    await this.press('Enter');
-    await this.await('used before');
-    await this.type('oui');
-    await this.press('Enter');
-    await this.await('control');
-    await this.type(String(level));
+    await this.await(screen);
+    await this.type(answer);
     await this.press('Enter');
     await this.await('activity menu');
   }
+  async signInNew(name, schoolClass) { await this.signIn(name, 'non', 'class', schoolClass); }
+  async signInReturning(name, level) { await this.signIn(name, 'oui', 'control', String(level)); }
 
   // One trial: the list read, space at once, the number typed; returns the
   // cue's number and the verdict seen (from the recorded frames).

@@ -3,34 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "tests/terminal/pty_harness.hpp"
+#include "tests/terminal/refusal.hpp"
 
 namespace orbeline::testing {
 namespace {
 
 const std::string kProgram = ORBELINE_BINARY;
 
-struct Refusal {
-    const char* name;
-    std::vector<std::string> arguments;
-    std::vector<std::pair<std::string, std::string>> environment;
-    const char* mentions;
-};
-void PrintTo(const Refusal& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class WindowRefused : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(WindowRefused, WithOneFrenchLineAndStatusTwo) {
-    const Refusal& r = GetParam();
-    const Captured run = runCaptured(kProgram, r.arguments, r.environment);
-    EXPECT_TRUE(run.ending.exited);
-    EXPECT_EQ(run.ending.status, 2);
-    EXPECT_EQ(run.out, "");
-    ASSERT_FALSE(run.err.empty());
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    const Captured run = expectRefused(kProgram, GetParam());
     EXPECT_EQ(run.err.rfind("orbeline : ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find(r.mentions), std::string::npos) << run.err;
 }
 
 // Empty values remove the variables: no display at all.

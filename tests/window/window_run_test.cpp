@@ -46,6 +46,19 @@ public:
         }
     }
 
+    // Title, splash, the CP limit and the intro, up to the name field.
+    void startUpToName() {
+        await(ScreenKind::Title);
+        type(" ");
+        await(ScreenKind::Splash);
+        type(" ");
+        await(ScreenKind::Teacher);
+        type("1");
+        await(ScreenKind::Intro);
+        leave(ScreenKind::Intro, " ");
+        await(ScreenKind::Name);
+    }
+
     int awaitList(int listSize) {
         ListReading reading;
         if (!session_.pumpUntil([&] {
@@ -185,15 +198,7 @@ TEST_F(WindowRun, ScreensArePixelExactThenAWholeEvaluationThenFin) {
 
 TEST_F(WindowRun, ClosingTheWindowMidListEndsAtOnceWithStatusZero) {
     start();
-    pupil_->await(ScreenKind::Title);
-    pupil_->type(" ");
-    pupil_->await(ScreenKind::Splash);
-    pupil_->type(" ");
-    pupil_->await(ScreenKind::Teacher);
-    pupil_->type("1");
-    pupil_->await(ScreenKind::Intro);
-    pupil_->leave(ScreenKind::Intro, " ");
-    pupil_->await(ScreenKind::Name);
+    pupil_->startUpToName();
     pupil_->type("tom\r");
     pupil_->await(ScreenKind::UsedBefore);
     pupil_->type("non\r");
@@ -213,15 +218,7 @@ TEST_F(WindowRun, ClosingTheWindowMidListEndsAtOnceWithStatusZero) {
 
 TEST_F(WindowRun, AltEnterTogglesFullScreenAsNoKeyAndCtrlCIsAKey) {
     start({"--fenetre"});
-    pupil_->await(ScreenKind::Title);
-    pupil_->type(" ");
-    pupil_->await(ScreenKind::Splash);
-    pupil_->type(" ");
-    pupil_->await(ScreenKind::Teacher);
-    pupil_->type("1");
-    pupil_->await(ScreenKind::Intro);
-    pupil_->leave(ScreenKind::Intro, " ");
-    pupil_->await(ScreenKind::Name);
+    pupil_->startUpToName();
     pupil_->type("zo");
     // Alt+Enter would end the name if it reached the core as Enter; Ctrl+C
     // is the key 3, which the name field ignores.
@@ -247,15 +244,7 @@ TEST_F(WindowRun, AltEnterTogglesFullScreenAsNoKeyAndCtrlCIsAKey) {
 
 TEST_F(WindowRun, AFrenchKeyboardTypesAccentsAndDeadKeys) {
     start({}, "fr");
-    pupil_->await(ScreenKind::Title);
-    pupil_->type(" ");
-    pupil_->await(ScreenKind::Splash);
-    pupil_->type(" ");
-    pupil_->await(ScreenKind::Teacher);
-    pupil_->type("1");  // Shift+& on this keyboard
-    pupil_->await(ScreenKind::Intro);
-    pupil_->leave(ScreenKind::Intro, " ");
-    pupil_->await(ScreenKind::Name);
+    pupil_->startUpToName();  // the 1 is Shift+& on this keyboard
     pupil_->type("lea\r");
     pupil_->await(ScreenKind::UsedBefore);
     pupil_->type("non\r");
