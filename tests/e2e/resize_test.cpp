@@ -150,7 +150,14 @@ TEST_F(Resize, AKeyTypedOnTheNoticeAnswersNothing) {
     pupil_->type("x");
     ASSERT_TRUE(session_->waitForInputTaken());
     session_->resize(25, 80);
-    ASSERT_TRUE(session_->pumpUntil([&] { return pupil_->kind() != ScreenKind::Notice; }, 60s));
+    // Until a whole screen replaces the notice (a frame may be read in parts).
+    ASSERT_TRUE(session_->pumpUntil(
+        [&] {
+            const ScreenKind kind = pupil_->kind();
+            return kind != ScreenKind::Notice && kind != ScreenKind::Blank &&
+                   kind != ScreenKind::Other;
+        },
+        60s));
     EXPECT_EQ(pupil_->kind(), ScreenKind::Title) << dump(session_->screen());
     end();
 }

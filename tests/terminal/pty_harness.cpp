@@ -294,10 +294,19 @@ int PtySession::unreadOutput() const {
 }
 
 bool PtySession::waitForInputTaken(std::chrono::milliseconds limit) {
+    // Typed bytes reach the terminal's input queue through the kernel's
+    // buffer a moment after the write, so an empty queue right after typing
+    // may mean "not there yet": it must stay empty for a while.
+    constexpr auto kSettled = std::chrono::milliseconds(200);
+    std::optional<std::chrono::steady_clock::time_point> emptySince;
     return pumpUntil(
         [&] {
             int n = 0;
-            return ::ioctl(slave_, FIONREAD, &n) == 0 && n == 0;
+            const bool empty = ::ioctl(slave_, FIONREAD, &n) == 0 && n == 0;
+            const auto now = std::chrono::steady_clock::now();
+            if (!empty) emptySince.reset();
+            else if (!emptySince) emptySince = now;
+            return emptySince && now - *emptySince >= kSettled;
         },
         limit);
 }
