@@ -1,6 +1,7 @@
 #include "console/field_editor.hpp"
 
 #include "console/console.hpp"
+#include "console/number_keys.hpp"
 
 namespace orbeline {
 
@@ -26,7 +27,7 @@ void cellBefore(const TextScreen& screen, int& row, int& column) {
 }
 }  // namespace
 
-std::string fieldEditor(Console& console) {
+std::string fieldEditor(Console& console, FieldKind kind) {
     TextScreen& screen = console.screen;
     std::string fieldText;
     screen.moveCursor(screen.cursorRow(), screen.cursorColumn());
@@ -36,7 +37,7 @@ std::string fieldEditor(Console& console) {
         // polling: the key is the same (only its first character matters
         // here, and waitKey gives that), a field costs no CPU while it waits.
         const KeyText key = console.keyboard.waitKey();
-        char code = key[0];
+        char code = kind == FieldKind::Number ? numberRowDigit(key[0]) : key[0];
         if (code == kEnter) {
             screen.moveCursor(screen.cursorRow(), screen.cursorColumn());
             screen.setCursorVisible(0);
@@ -59,6 +60,9 @@ std::string fieldEditor(Console& console) {
             continue;
         }
         if (code >= 'a' && code <= 'z') code = static_cast<char>(code - 32);
+        // "Léa" must not come out as "LA": the name is what the results
+        // screen shows to be copied down. A number has no letters to mend.
+        if (kind == FieldKind::Text && plainCapital(code) != 0) code = plainCapital(code);
         const auto value = static_cast<unsigned char>(code);
         if (value < 48 || value > 90) continue;
         screen.printText(std::string_view(&code, 1));

@@ -1,5 +1,7 @@
 // One short answer typed key by key where the caller left the cursor:
 // capitals, digits and the signs ":" to "@" only, backspace, Enter.
+// Accented letters of a text (a name, OUI or NON) become their plain
+// capitals; in a number the AZERTY number-row keys are their digits.
 #pragma once
 
 #include <string>
@@ -8,8 +10,12 @@ namespace orbeline {
 
 class Console;
 
+// What the field is for: a text (the name, OUI/NON) or a number (the
+// control-test level, TON NUMERO).
+enum class FieldKind { Text, Number };
+
 // Returns the answer cut to 10 characters; the echo keeps everything typed.
 // On return the cursor is hidden just after the last echoed character.
-std::string fieldEditor(Console& console);
+std::string fieldEditor(Console& console, FieldKind kind = FieldKind::Text);
 
 }  // namespace orbeline

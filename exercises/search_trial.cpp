@@ -89,13 +89,13 @@ float readAnswer(Console& console, AnswerStyle style) {
             screen.moveCursor(1, 1);
             screen.setCursorVisible(1);
             screen.printText("TON NUMERO : "_cp);
-            fieldText = fieldEditor(console);
+            fieldText = fieldEditor(console, FieldKind::Number);
             screen.moveCursor(1, 1);
             screen.setCursorVisible(0);
         } else {
             screen.printText("TON NUMERO : "_cp);
             screen.endLine();
-            fieldText = fieldEditor(console);
+            fieldText = fieldEditor(console, FieldKind::Number);
         }
     } while (fieldText.size() > kLongestAnswer);
     return storeReal(numericValue(fieldText));

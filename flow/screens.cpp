@@ -5,6 +5,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "console/number_keys.hpp"
 #include "exercises/run_state.hpp"
 #include "version.hpp"
 
@@ -133,7 +134,7 @@ void splashRow(TextScreen& screen, int row, std::string_view box) {
 }  // namespace
 
 float keyValue(Console& console) {
-    return storeReal(numericValue(console.keyboard.waitKey()));
+    return storeReal(numericValue(numberKey(console.keyboard.waitKey())));
 }
 
 void titleScreen(Console& console) {

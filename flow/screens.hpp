@@ -9,7 +9,8 @@ class Console;
 struct RunState;
 struct PupilRecord;
 
-// Waits for one key and gives its value: the digit for "1" to "9", else 0.
+// Waits for one key and gives its value: the digit for "1" to "9" (an
+// AZERTY number-row key counts as its digit), else 0.
 float keyValue(Console& console);
 
 // 80 columns, frames, logo and title; returns on any key.

@@ -69,7 +69,7 @@ void controlTest(Console& console, PupilRecord& pupil) {
         screen.printText("AU TEST DE CONTROLE:                   ");
         screen.endLine();
         screen.moveCursor(11, 22);
-        answer = fieldEditor(console);
+        answer = fieldEditor(console, FieldKind::Number);
     } while (!isControlTestAnswer(answer));
     pupil.level = storeReal(numericValue(answer));
     pupil.previousLevel = pupil.level;

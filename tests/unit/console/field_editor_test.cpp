@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/unit/flow/flow_support.hpp"
@@ -42,10 +43,12 @@ struct EditCase {
 TEST_F(FieldEditorTest, EditingCases) {
     const std::vector<EditCase> cases = {
         {"a, b, 1 in capitals", {"a", "b", "1"}, "AB1", "AB1"},
-        {"é, blank, hyphen, arrows ignored",
-         {"\x82", " ", "-", kLeftArrow, kUpArrow, "\t", "\x1b"},
+        {"blank, hyphen, arrows, Tab and Esc ignored",
+         {" ", "-", kLeftArrow, kUpArrow, "\t", "\x1b"},
          "",
          ""},
+        {"accented letters as their plain capitals", {"l", "\x82", "a"}, "LEA", "LEA"},
+        {"æ and ß have no one plain capital", {"\x91", "\xe1", "o"}, "O", "O"},
         {"1, 2, backspace, 3", {"1", "2", "\b", "3"}, "13", "13"},
         {"backspace first does nothing", {"\b", "7"}, "7", "7"},
         {"Enter first gives the empty answer", {}, "", ""},
@@ -85,22 +88,59 @@ TEST_F(FieldEditorTest, EditingCases) {
     }
 }
 
+// CP437's accented Latin letters and the capital each becomes in a text.
+struct Folded {
+    int code;
+    char capital;
+};
+constexpr Folded kFolded[] = {
+    {128, 'C'}, {129, 'U'}, {130, 'E'}, {131, 'A'}, {132, 'A'}, {133, 'A'}, {134, 'A'}, {135, 'C'},
+    {136, 'E'}, {137, 'E'}, {138, 'E'}, {139, 'I'}, {140, 'I'}, {141, 'I'}, {142, 'A'}, {143, 'A'},
+    {144, 'E'}, {147, 'O'}, {148, 'O'}, {149, 'O'}, {150, 'U'}, {151, 'U'}, {152, 'Y'}, {153, 'O'},
+    {154, 'U'}, {160, 'A'}, {161, 'I'}, {162, 'O'}, {163, 'U'}, {164, 'N'}, {165, 'N'},
+};
+
+int foldedCapital(int code) {
+    for (const Folded& f : kFolded)
+        if (f.code == code) return f.capital;
+    return 0;
+}
+
+// The French and Belgian AZERTY number rows without Shift, and their digits.
+constexpr std::pair<int, char> kNumberRow[] = {
+    {'&', '1'}, {130, '2'}, {'"', '3'}, {'\'', '4'}, {'(', '5'}, {'-', '6'},
+    {21, '6'},  {138, '7'}, {'_', '8'}, {'!', '8'},  {135, '9'}, {133, '0'},
+};
+
+int numberRowDigit(int code) {
+    for (const auto& [key, digit] : kNumberRow)
+        if (key == code) return digit;
+    return 0;
+}
+
 TEST_F(FieldEditorTest, AcceptsExactlyCodes48To90AfterTheCaseChange) {
-    for (int code = 1; code <= 255; ++code) {
-        if (code == 8 || code == 13) continue;
-        testing::ScriptedPlatform p;
-        Console con{p};
-        con.screen.setWidth(40);
-        p.press(KeyText(1, static_cast<char>(code)));
-        p.type("\r");
-        con.screen.moveCursor(5, 5);
-        const std::string answer = fieldEditor(con);
-        int expected = code;
-        if (code >= 97 && code <= 122) expected = code - 32;
-        const bool accepted = expected >= 48 && expected <= 90;
-        const std::string want = accepted ? std::string(1, static_cast<char>(expected)) : "";
-        EXPECT_EQ(answer, want) << "code " << code;
-        EXPECT_EQ(con.screen.cell(5, 5).code, accepted ? expected : 32) << "code " << code;
+    for (FieldKind kind : {FieldKind::Text, FieldKind::Number}) {
+        for (int code = 1; code <= 255; ++code) {
+            if (code == 8 || code == 13) continue;
+            testing::ScriptedPlatform p;
+            Console con{p};
+            con.screen.setWidth(40);
+            p.press(KeyText(1, static_cast<char>(code)));
+            p.type("\r");
+            con.screen.moveCursor(5, 5);
+            const std::string answer = fieldEditor(con, kind);
+            int expected = code;
+            if (code >= 97 && code <= 122) expected = code - 32;
+            if (kind == FieldKind::Text && foldedCapital(code) != 0) expected = foldedCapital(code);
+            if (kind == FieldKind::Number && numberRowDigit(code) != 0)
+                expected = numberRowDigit(code);
+            const bool accepted = expected >= 48 && expected <= 90;
+            const std::string want = accepted ? std::string(1, static_cast<char>(expected)) : "";
+            const char* field = kind == FieldKind::Text ? "text" : "number";
+            EXPECT_EQ(answer, want) << field << ", code " << code;
+            EXPECT_EQ(con.screen.cell(5, 5).code, accepted ? expected : 32)
+                << field << ", code " << code;
+        }
     }
 }
 

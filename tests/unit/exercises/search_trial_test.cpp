@@ -369,7 +369,8 @@ TEST_F(SearchTrialTest, AnswerRules) {
         {"4d\r", 0},
         {"3A\r", 3},
         {"5:\r", 5},
-        {"-3\r", 3},
+        {"+3\r", 3},
+        {"-3\r", 63},  // the hyphen is the 6 of an AZERTY number row
         {"x\r", 0},
         {"123\r5\r", 5},
         {"1234\r\r", 0},

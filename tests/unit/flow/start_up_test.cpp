@@ -279,7 +279,7 @@ TEST_F(FlowTeacherLimitTest, EachChoiceSetsItsCapAndClearsTheScreen) {
 // again, waits for the next key.
 TEST_F(FlowTeacherLimitTest, OtherKeysLeaveTheScreenWaiting) {
     const std::vector<KeyText> refused = {
-        "0", "6", "7", "8", "9", "a", "C", " ", "\r", "\x1b", std::string("\0K", 2), "-", "\x82",
+        "0", "6", "7", "8", "9", "a", "C", " ", "\r", "\x1b", std::string("\0K", 2), "-", "\x88",
     };
     for (const KeyText& key : refused) {
         testing::ScriptedPlatform p;
