@@ -112,4 +112,61 @@ KeyText alt(char letter) {
     return scanKey(kLetterScanCodes[static_cast<std::size_t>(index)]);
 }
 
+namespace {
+
+// Ctrl or Alt held without the other, and no AltGr: a chord, not typing.
+bool chord(Modifiers m) {
+    return !m.altGr && m.ctrl != m.alt;
+}
+
+// Ctrl and Alt together without AltGr seen: Windows' AltGr, or a chord.
+bool ctrlAndAlt(Modifiers m) {
+    return !m.altGr && m.ctrl && m.alt;
+}
+
+bool asciiLetterOrDigit(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+}
+
+}  // namespace
+
+KeyText keyEvent(const KeyEvent& event) {
+    const Modifiers m = event.modifiers;
+    switch (event.stroke) {
+        case Stroke::Named:
+            return named(event.named, m);
+        case Stroke::Enter:
+            return KeyText(kEnter);
+        case Stroke::Backspace:
+            return KeyText(kBackspace);
+        case Stroke::Escape:
+            return KeyText(kEscape);
+        case Stroke::Tab:
+            return m.shift ? named(Named::BackTab) : KeyText(kTab);
+        case Stroke::Letter:
+            if (!chord(m)) return {};
+            return m.ctrl ? control(event.letter) : alt(event.letter);
+        case Stroke::Other:
+            return {};
+    }
+    return {};
+}
+
+KeyText textEvent(const TextEvent& event) {
+    const Modifiers m = event.modifiers;
+    if (chord(m)) return {};
+    if (ctrlAndAlt(m) && asciiLetterOrDigit(event.character)) return {};
+    return character(event.character);
+}
+
+KeyEvent letterEvent(char32_t c, Modifiers modifiers) {
+    KeyEvent event;
+    event.modifiers = modifiers;
+    if (c < 0x80 && letterIndex(static_cast<char>(c)) >= 0) {
+        event.stroke = Stroke::Letter;
+        event.letter = static_cast<char>(c);
+    }
+    return event;
+}
+
 }  // namespace orbeline::keys

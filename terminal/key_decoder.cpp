@@ -134,11 +134,53 @@ void emitSpelling(Introducer introducer, int number, char final, keys::Modifiers
     // Any other sequence is dropped whole.
 }
 
-// Alt with a key, as ESC and the key: a letter gives code 0 and its scan
-// code; Alt with anything else is dropped.
+// What one byte below 0x80 is, with the modifiers it was sent with (Alt
+// when ESC came first), to the key policy: the control keys, Ctrl with a
+// letter (bytes 1 to 26), a letter, or a character typed.
+void emitByte(unsigned char b, keys::Modifiers modifiers, std::vector<KeyText>& keys) {
+    keys::KeyEvent stroke;
+    stroke.modifiers = modifiers;
+    switch (b) {
+        case 0x7F:  // most terminals' Backspace
+        case 0x08:
+            stroke.stroke = keys::Stroke::Backspace;
+            break;  // the others', and Ctrl+H
+        case 0x0D:
+            stroke.stroke = keys::Stroke::Enter;
+            break;
+        case 0x09:
+            stroke.stroke = keys::Stroke::Tab;
+            break;
+        case 0x1B:
+            stroke.stroke = keys::Stroke::Escape;
+            break;
+        default:
+            if (b >= 1 && b <= 26) {
+                // Ctrl+J (10) and Ctrl+M (13) stay apart from Enter: the
+                // terminal sends 13 for Enter.
+                modifiers.ctrl = true;
+                stroke = keys::letterEvent(static_cast<char32_t>('a' + b - 1), modifiers);
+            } else if (b >= 0x20) {
+                // A character is a key event (a letter may be a chord) and
+                // a text event at once; one of the two gives the key.
+                KeyText key = keys::keyEvent(keys::letterEvent(b, modifiers));
+                if (key.empty()) key = keys::textEvent({b, modifiers});
+                if (!key.empty()) keys.push_back(std::move(key));
+                return;
+            } else if (!modifiers.alt) {
+                // Ctrl with \ ] ^ _ (28 to 31): their codes, as the PC gives them.
+                keys.emplace_back(1, static_cast<char>(b));
+                return;
+            }
+    }
+    KeyText key = keys::keyEvent(stroke);
+    if (!key.empty()) keys.push_back(std::move(key));
+}
+
+// Alt with a key, as ESC and the key: the key policy decides (a letter
+// gives code 0 and its scan code; Alt with a digit or a sign is a chord).
 void emitAlt(unsigned char key, std::vector<KeyText>& keys) {
-    KeyText alt = keys::alt(static_cast<char>(key));
-    if (!alt.empty()) keys.push_back(std::move(alt));
+    emitByte(key, {.alt = true}, keys);
 }
 
 // The whole number of the digits at text[from, to) up to the first non-digit;
@@ -243,22 +285,15 @@ std::size_t KeyDecoder::item(std::size_t pos, std::vector<KeyText>& keys, bool s
         case 0x00:  // Ctrl+@, Ctrl+Space: the PC gives NUL with scan code 3
             keys.push_back(KeyText{'\0', '\x03'});
             break;
-        case 0x7F:  // most terminals' Backspace
-        case 0x08:  // the others', and Ctrl+H
-            keys.emplace_back(1, '\x08');
-            break;
         case 0x0D:  // Enter in raw mode
             afterCr_ = true;
-            keys.emplace_back(1, '\x0D');
+            emitByte(b, {}, keys);
             break;
         case 0x0A:  // Ctrl+J, a key of its own; or the LF of a terminal that sends CR LF
-            if (!wasCr) keys.emplace_back(1, '\x0A');
+            if (!wasCr) emitByte(b, {}, keys);
             break;
         default:
-            if (b >= 0x20)
-                keys.push_back(keys::character(b));  // printable ASCII
-            else
-                keys.emplace_back(1, static_cast<char>(b));  // Tab, Ctrl+letters, Ctrl+\ ] ^ _
+            emitByte(b, {}, keys);
     }
     return 1;
 }
@@ -276,7 +311,7 @@ std::size_t KeyDecoder::utf8(std::size_t pos, std::vector<KeyText>& keys, bool s
     // Characters CP437 lacks are dropped (the key table gives nothing for
     // them), and so are decoded ASCII (an overlong form) and malformed ones.
     if (c >= 0x80) {
-        KeyText key = keys::character(c);
+        KeyText key = keys::textEvent({c, {}});
         if (!key.empty()) keys.push_back(std::move(key));
     }
     return length;
@@ -339,8 +374,9 @@ std::size_t KeyDecoder::escape(std::size_t pos, std::vector<KeyText>& keys, bool
         return i + 1 - pos;
     }
     if (second != '[') {
-        // Alt with a key (ESC x, ESC DEL, ESC + a UTF-8 letter): a letter
-        // gives its scan code, anything else is dropped.
+        // Alt with a key (ESC x, ESC DEL, ESC + a UTF-8 letter), as the key
+        // policy has it: a letter gives its scan code, the control keys are
+        // themselves, a character with Alt is a chord and gives nothing.
         if (second < 0x80) {
             emitAlt(second, keys);
             return 2;
@@ -348,6 +384,9 @@ std::size_t KeyDecoder::escape(std::size_t pos, std::vector<KeyText>& keys, bool
         const std::size_t length = utf8Length(second);
         if (length == 0) return 2;
         if (pos + 1 + length > size) return incomplete();
+        std::size_t at = pos + 1;
+        KeyText typed = keys::textEvent({cp437::decodeUtf8(held_, at), {.alt = true}});
+        if (!typed.empty()) keys.push_back(std::move(typed));
         return 1 + length;
     }
 

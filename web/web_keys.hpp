@@ -10,8 +10,9 @@
 namespace orbeline::web {
 
 // `key` is KeyboardEvent.key in UTF-8: one character ("a", "é", "€", " "),
-// or a key's name ("Enter", "ArrowLeft", "F1"...). Empty for what the core
-// has no key for (a lone modifier, a character CP437 lacks).
+// or a key's name ("Enter", "ArrowLeft", "F1"...); the modifiers with
+// altGr from getModifierState("AltGraph"). Empty for what the core has no
+// key for (a lone modifier, a character CP437 lacks, a chord like Alt+1).
 KeyText keyFromKeyDown(std::string_view key, keys::Modifiers modifiers);
 
 }  // namespace orbeline::web

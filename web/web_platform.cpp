@@ -23,12 +23,12 @@ EM_JS(void, orbeline_await_paint, (), {
 // poll reads them without a call: see WebPlatform::Shared.
 EM_JS(void, orbeline_share, (std::int32_t* shared), { Orbeline.share(shared); });
 // The oldest key: its `key` into buffer, its modifiers as the result (1 Ctrl,
-// 2 Alt, 4 Shift); -1 when there is none.
+// 2 Alt, 4 Shift, 8 AltGr); -1 when there is none.
 EM_JS(int, orbeline_take_key, (char* buffer, int size), {
     var k = Orbeline.takeKey();
     if (!k) return -1;
     stringToUTF8(k.key, buffer, size);
-    return (k.ctrl ? 1 : 0) | (k.alt ? 2 : 0) | (k.shift ? 4 : 0);
+    return (k.ctrl ? 1 : 0) | (k.alt ? 2 : 0) | (k.shift ? 4 : 0) | (k.altGr ? 8 : 0);
 });
 EM_JS(int, orbeline_view_width, (), { return Orbeline.viewWidth(); });
 EM_JS(int, orbeline_view_height, (), { return Orbeline.viewHeight(); });
@@ -130,6 +130,7 @@ void WebPlatform::takeKeys(std::deque<KeyText>& queue) {
         modifiers.ctrl = (flags & 1) != 0;
         modifiers.alt = (flags & 2) != 0;
         modifiers.shift = (flags & 4) != 0;
+        modifiers.altGr = (flags & 8) != 0;
         KeyText key = keyFromKeyDown(buffer.data(), modifiers);
         if (!key.empty()) queue.push_back(std::move(key));
     }

@@ -13,45 +13,79 @@ using keys::Named;
 
 std::optional<Named> namedKey(SDL_Keycode sym, bool numLock) {
     switch (sym) {
-        case SDLK_UP: return Named::Up;
-        case SDLK_DOWN: return Named::Down;
-        case SDLK_LEFT: return Named::Left;
-        case SDLK_RIGHT: return Named::Right;
-        case SDLK_HOME: return Named::Home;
-        case SDLK_END: return Named::End;
-        case SDLK_PAGEUP: return Named::PageUp;
-        case SDLK_PAGEDOWN: return Named::PageDown;
-        case SDLK_INSERT: return Named::Insert;
-        case SDLK_DELETE: return Named::Delete;
-        case SDLK_F1: return Named::F1;
-        case SDLK_F2: return Named::F2;
-        case SDLK_F3: return Named::F3;
-        case SDLK_F4: return Named::F4;
-        case SDLK_F5: return Named::F5;
-        case SDLK_F6: return Named::F6;
-        case SDLK_F7: return Named::F7;
-        case SDLK_F8: return Named::F8;
-        case SDLK_F9: return Named::F9;
-        case SDLK_F10: return Named::F10;
-        case SDLK_F11: return Named::F11;
-        case SDLK_F12: return Named::F12;
-        default: break;
+        case SDLK_UP:
+            return Named::Up;
+        case SDLK_DOWN:
+            return Named::Down;
+        case SDLK_LEFT:
+            return Named::Left;
+        case SDLK_RIGHT:
+            return Named::Right;
+        case SDLK_HOME:
+            return Named::Home;
+        case SDLK_END:
+            return Named::End;
+        case SDLK_PAGEUP:
+            return Named::PageUp;
+        case SDLK_PAGEDOWN:
+            return Named::PageDown;
+        case SDLK_INSERT:
+            return Named::Insert;
+        case SDLK_DELETE:
+            return Named::Delete;
+        case SDLK_F1:
+            return Named::F1;
+        case SDLK_F2:
+            return Named::F2;
+        case SDLK_F3:
+            return Named::F3;
+        case SDLK_F4:
+            return Named::F4;
+        case SDLK_F5:
+            return Named::F5;
+        case SDLK_F6:
+            return Named::F6;
+        case SDLK_F7:
+            return Named::F7;
+        case SDLK_F8:
+            return Named::F8;
+        case SDLK_F9:
+            return Named::F9;
+        case SDLK_F10:
+            return Named::F10;
+        case SDLK_F11:
+            return Named::F11;
+        case SDLK_F12:
+            return Named::F12;
+        default:
+            break;
     }
     // With Num Lock the keypad types digits (they come as text); without
     // it, its keys are the cursor keys printed on them.
     if (numLock) return std::nullopt;
     switch (sym) {
-        case SDLK_KP_8: return Named::Up;
-        case SDLK_KP_2: return Named::Down;
-        case SDLK_KP_4: return Named::Left;
-        case SDLK_KP_6: return Named::Right;
-        case SDLK_KP_7: return Named::Home;
-        case SDLK_KP_1: return Named::End;
-        case SDLK_KP_9: return Named::PageUp;
-        case SDLK_KP_3: return Named::PageDown;
-        case SDLK_KP_0: return Named::Insert;
-        case SDLK_KP_PERIOD: return Named::Delete;
-        default: return std::nullopt;
+        case SDLK_KP_8:
+            return Named::Up;
+        case SDLK_KP_2:
+            return Named::Down;
+        case SDLK_KP_4:
+            return Named::Left;
+        case SDLK_KP_6:
+            return Named::Right;
+        case SDLK_KP_7:
+            return Named::Home;
+        case SDLK_KP_1:
+            return Named::End;
+        case SDLK_KP_9:
+            return Named::PageUp;
+        case SDLK_KP_3:
+            return Named::PageDown;
+        case SDLK_KP_0:
+            return Named::Insert;
+        case SDLK_KP_PERIOD:
+            return Named::Delete;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -97,59 +131,70 @@ char32_t nextCodePoint(std::string_view& text) {
 
 SdlKeys::Action SdlKeys::feed(const SDL_Event& event, std::vector<KeyText>& keys) {
     switch (event.type) {
-        case SDL_KEYDOWN: return keyDown(event.key, keys);
-        case SDL_TEXTINPUT: text(event.text.text, keys); break;
-        default: break;
+        case SDL_KEYDOWN:
+            return keyDown(event.key, keys);
+        case SDL_KEYUP:
+            held_ = modifiers(event.key.keysym.mod);
+            break;
+        case SDL_TEXTINPUT:
+            text(event.text.text, keys);
+            break;
+        default:
+            break;
     }
     return Action::Nothing;
 }
 
+keys::Modifiers SdlKeys::modifiers(Uint16 mod) {
+    keys::Modifiers m;
+    m.shift = (mod & KMOD_SHIFT) != 0;
+    m.altGr = (mod & (KMOD_RALT | KMOD_MODE)) != 0;
+    m.ctrl = (mod & KMOD_CTRL) != 0;
+    m.alt = (mod & KMOD_LALT) != 0;
+    return m;
+}
+
 SdlKeys::Action SdlKeys::keyDown(const SDL_KeyboardEvent& event, std::vector<KeyText>& keys) {
-    textTaken_ = false;
     const SDL_Keysym& key = event.keysym;
-    const keys::Modifiers modifiers{(key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_CTRL) != 0,
-                                    (key.mod & KMOD_ALT) != 0};
+    held_ = modifiers(key.mod);
+    keys::KeyEvent stroke;
+    stroke.modifiers = held_;
     const SDL_Keycode sym = key.sym;
     switch (sym) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
         case SDLK_RETURN2:
-            if (modifiers.alt && !modifiers.ctrl) {
-                textTaken_ = true;
-                // Held down, it toggles once.
+            // Alt+Enter is the window's own: full screen. Held down, it
+            // toggles once.
+            if ((key.mod & KMOD_ALT) != 0 && (key.mod & KMOD_CTRL) == 0)
                 return event.repeat != 0 ? Action::Nothing : Action::ToggleFullScreen;
-            }
-            append(KeyText(keys::kEnter), keys);
-            return Action::Nothing;
-        case SDLK_BACKSPACE: append(KeyText(keys::kBackspace), keys); return Action::Nothing;
-        case SDLK_ESCAPE: append(KeyText(keys::kEscape), keys); return Action::Nothing;
+            stroke.stroke = keys::Stroke::Enter;
+            break;
+        case SDLK_BACKSPACE:
+            stroke.stroke = keys::Stroke::Backspace;
+            break;
+        case SDLK_ESCAPE:
+            stroke.stroke = keys::Stroke::Escape;
+            break;
         case SDLK_TAB:
-            append(modifiers.shift ? keys::named(Named::BackTab) : KeyText(keys::kTab), keys);
-            return Action::Nothing;
-        default: break;
+            stroke.stroke = keys::Stroke::Tab;
+            break;
+        default:
+            if (const auto named = namedKey(sym, (key.mod & KMOD_NUM) != 0)) {
+                stroke.stroke = keys::Stroke::Named;
+                stroke.named = *named;
+            } else if (sym >= SDLK_a && sym <= SDLK_z) {
+                // SDL's keycode of a letter key is the layout's letter.
+                stroke = keys::letterEvent(static_cast<char32_t>(sym), held_);
+            }
     }
-    if (const auto named = namedKey(sym, (key.mod & KMOD_NUM) != 0)) {
-        append(keys::named(*named, modifiers), keys);
-        return Action::Nothing;
-    }
-    // Ctrl and Alt with a letter of the layout; both together are AltGr on
-    // some systems, whose character comes as text.
-    if (sym >= SDLK_a && sym <= SDLK_z && modifiers.ctrl != modifiers.alt) {
-        const char letter = static_cast<char>(sym);
-        append(modifiers.ctrl ? keys::control(letter) : keys::alt(letter), keys);
-        textTaken_ = true;
-    }
-    // Anything else that types a character sends it as text next.
+    append(keys::keyEvent(stroke), keys);
     return Action::Nothing;
 }
 
 void SdlKeys::text(const char* utf8, std::vector<KeyText>& keys) {
-    if (textTaken_) {
-        textTaken_ = false;
-        return;
-    }
     std::string_view rest(utf8);
-    while (!rest.empty()) append(keys::character(nextCodePoint(rest)), keys);
+    while (!rest.empty()) append(keys::textEvent({nextCodePoint(rest), held_}), keys);
 }
 
 }  // namespace orbeline::window

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/platform.hpp"
+#include "platform/key_table.hpp"
 
 namespace orbeline::window {
 
@@ -16,18 +17,23 @@ class SdlKeys {
 public:
     enum class Action { Nothing, ToggleFullScreen };
 
-    // One event: appends the keys it gives. A letter pressed sends a key
-    // down and then its text; only one of them gives the key, so every key
-    // press is exactly one key.
+    // One event: appends the keys it gives. Key events and text events are
+    // two streams handed to the shared key policy as they come; a text event
+    // carries the modifiers the key events last reported. A key press gives
+    // one key, from one of its two events.
     Action feed(const SDL_Event& event, std::vector<KeyText>& keys);
+
+    // The modifiers of an SDL key event as the key policy reads them. SDL
+    // on X and on Windows reports AltGr as the right Alt (Windows adds the
+    // left Ctrl): the right Alt counts as AltGr, which it is on the layouts
+    // of French classrooms.
+    static keys::Modifiers modifiers(Uint16 mod);
 
 private:
     Action keyDown(const SDL_KeyboardEvent& event, std::vector<KeyText>& keys);
     void text(const char* utf8, std::vector<KeyText>& keys);
 
-    // The last key down gave its key already (Ctrl or Alt with a letter):
-    // the text it may also send is not a second key.
-    bool textTaken_ = false;
+    keys::Modifiers held_;
 };
 
 }  // namespace orbeline::window

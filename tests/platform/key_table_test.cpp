@@ -180,5 +180,92 @@ TEST(KeyTable, AltWithALetterGivesCodeZeroAndTheLettersScanCode) {
         EXPECT_EQ(alt(other), KeyText{}) << "Alt+code " << static_cast<int>(other);
 }
 
+// Every combination of Shift, Ctrl, Alt and AltGr.
+std::vector<Modifiers> allModifiers() {
+    std::vector<Modifiers> all;
+    for (int bits = 0; bits < 16; ++bits)
+        all.push_back({.shift = (bits & 1) != 0,
+                       .ctrl = (bits & 2) != 0,
+                       .alt = (bits & 4) != 0,
+                       .altGr = (bits & 8) != 0});
+    return all;
+}
+
+std::string named(Modifiers m) {
+    std::string out;
+    if (m.shift) out += "Shift+";
+    if (m.ctrl) out += "Ctrl+";
+    if (m.alt) out += "Alt+";
+    if (m.altGr) out += "AltGr+";
+    return out;
+}
+
+// A letter pressed gives a key event and a text event: the two together
+// are one key, whatever is held.
+TEST(KeyPolicy, ALetterPressGivesOneKeyFromItsTwoEventsWithEveryModifier) {
+    for (const Modifiers m : allModifiers()) {
+        for (char letter = 'a'; letter <= 'z'; ++letter) {
+            const char typed = m.shift ? static_cast<char>(letter - 32) : letter;
+            const KeyText fromKey = keyEvent(letterEvent(static_cast<char32_t>(typed), m));
+            const KeyText fromText = textEvent({static_cast<char32_t>(typed), m});
+            EXPECT_TRUE(fromKey.empty() || fromText.empty()) << named(m) << letter;
+            const KeyText key = fromKey.empty() ? fromText : fromKey;
+            KeyText want = ch(typed);
+            if (!m.altGr && m.ctrl && !m.alt) want = control(letter);
+            if (!m.altGr && m.alt && !m.ctrl) want = alt(letter);
+            if (!m.altGr && m.ctrl && m.alt) want = {};
+            EXPECT_EQ(key, want) << named(m) << letter << " gave " << show(key);
+        }
+    }
+}
+
+TEST(KeyPolicy, TextWithCtrlOrAltAloneIsAChordAndAltGrsCharactersAreTyped) {
+    const struct {
+        const char* name;
+        char32_t c;
+        Modifiers m;
+        KeyText want;
+    } cases[] = {
+        {"1", U'1', {}, ch('1')},
+        {"Shift+1", U'1', {.shift = true}, ch('1')},
+        {"Alt+1", U'1', {.alt = true}, {}},
+        {"Ctrl+1", U'1', {.ctrl = true}, {}},
+        {"Alt+&", U'&', {.alt = true}, {}},
+        {"Alt+é", U'é', {.alt = true}, {}},
+        {"Ctrl+é", U'é', {.ctrl = true}, {}},
+        {"AltGr @", U'@', {.altGr = true}, ch('@')},
+        {"AltGr # with Shift", U'#', {.shift = true, .altGr = true}, ch('#')},
+        {"Windows AltGr {", U'{', {.ctrl = true, .alt = true, .altGr = true}, ch('{')},
+        {"Ctrl+Alt as AltGr: |", U'|', {.ctrl = true, .alt = true}, ch('|')},
+        {"Ctrl+Alt+1 is a chord", U'1', {.ctrl = true, .alt = true}, {}},
+        {"Ctrl+Alt+A is a chord", U'A', {.ctrl = true, .alt = true}, {}},
+        {"AltGr with a letter types it", U'q', {.altGr = true}, ch('q')},
+        {"AltGr €, which CP437 lacks", U'€', {.altGr = true}, {}},
+        {"dead key composed: ê", U'ê', {}, ch(136)},
+        {"a control code point is no text", U'\r', {}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(textEvent({c.c, c.m}), c.want) << c.name;
+}
+
+TEST(KeyPolicy, ControlKeysAndNamedKeysWithEveryModifier) {
+    for (const Modifiers m : allModifiers()) {
+        EXPECT_EQ(keyEvent({.stroke = Stroke::Enter, .modifiers = m}), KeyText(kEnter)) << named(m);
+        EXPECT_EQ(keyEvent({.stroke = Stroke::Backspace, .modifiers = m}), KeyText(kBackspace))
+            << named(m);
+        EXPECT_EQ(keyEvent({.stroke = Stroke::Escape, .modifiers = m}), KeyText(kEscape))
+            << named(m);
+        EXPECT_EQ(keyEvent({.stroke = Stroke::Tab, .modifiers = m}),
+                  m.shift ? scan(15) : KeyText(kTab))
+            << named(m);
+        EXPECT_EQ(keyEvent({.stroke = Stroke::Named, .named = Named::Left, .modifiers = m}),
+                  scan(m.ctrl ? 115 : 75))
+            << named(m);
+        EXPECT_EQ(keyEvent({.stroke = Stroke::Other, .modifiers = m}), KeyText{}) << named(m);
+    }
+    EXPECT_EQ(letterEvent(U'1', {}).stroke, Stroke::Other);
+    EXPECT_EQ(letterEvent(U'é', {}).stroke, Stroke::Other);
+    EXPECT_EQ(letterEvent(U'Q', {}).stroke, Stroke::Letter);
+}
+
 }  // namespace
 }  // namespace orbeline::keys

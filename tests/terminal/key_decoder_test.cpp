@@ -232,7 +232,9 @@ const Case kCases[] = {
      {{"\x1bP"}, {"\x1bX", kLong}},
      {scan(25), scan(45)}},
     {"Alt+digit is dropped", {{kEsc + "1q"}}, {ch('q')}},
-    {"Alt+Backspace, Alt+Enter", {{"\x1b\x7f\x1b\rq"}}, {ch('q')}},
+    {"Alt+Backspace, Alt+Enter are Backspace and Enter, as in the window",
+     {{"\x1b\x7f\x1b\rq"}},
+     {ch(8), ch(13), ch('q')}},
     {"Alt+é",
      {{"\x1bé"
        "q"}},
