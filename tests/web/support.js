@@ -98,4 +98,4 @@ async function frameCount(page) {
 }
 
 module.exports = { buildDir, pagePath, pageUrl, launch, openPage, screen, waitFor, dump,
-                   trimEnd, framesSince, frameCount };
+                   trimEnd, framesSince, frameCount, recordFrames };
