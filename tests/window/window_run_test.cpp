@@ -262,5 +262,73 @@ TEST_F(WindowRun, AFrenchKeyboardTypesAccentsAndDeadKeys) {
     expectShownExactly("accents typed on a French keyboard");
 }
 
+// A French keyboard's number row without Shift (& é " ' ( - è _ ç à) at
+// every screen that waits for a number; AltGr's characters typed, Alt and
+// Ctrl+Alt chords giving nothing.
+TEST_F(WindowRun, AFrenchNumberRowAnswersEveryNumberScreen) {
+    start({}, "fr");
+    const unsigned long numberRow[] = {XK_agrave,     XK_ampersand, XK_eacute, XK_quotedbl,
+                                       XK_apostrophe, XK_parenleft, XK_minus,  XK_egrave,
+                                       XK_underscore, XK_ccedilla};
+    const auto typeNumber = [&](int number) {
+        for (const char digit : std::to_string(number)) session_->press(numberRow[digit - '0']);
+    };
+    pupil_->await(ScreenKind::Title);
+    pupil_->type(" ");
+    pupil_->await(ScreenKind::Splash);
+    pupil_->type(" ");
+    pupil_->await(ScreenKind::Teacher);
+    typeNumber(6);  // no choice: the screen waits
+    typeNumber(5);
+    pupil_->await(ScreenKind::Intro);
+    pupil_->leave(ScreenKind::Intro, " ");
+    pupil_->await(ScreenKind::Name);
+    // Léa, Alt+Shift+& (Alt+1), Ctrl+Alt+A, AltGr+à (@) and AltGr+e (€,
+    // not in the character set): the é is a letter here, Alt and Ctrl+Alt
+    // chords give nothing, AltGr types its @.
+    session_->press(XK_l);
+    session_->press(XK_eacute);
+    session_->press(XK_a);
+    session_->press(XK_1, true);
+    session_->press(XK_a, true, true);
+    session_->pressAltGr(XK_at);
+    session_->pressAltGr(XK_EuroSign);
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        return rowTrimmed(session_->screen(), 2) == "TON NOM: LEA@";
+    })) << dump(session_->screen());
+    session_->press(XK_BackSpace);
+    pupil_->type("\r");
+    pupil_->await(ScreenKind::UsedBefore);
+    pupil_->type("oui\r");
+    pupil_->await(ScreenKind::ControlTest);
+    typeNumber(21);
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        return rowTrimmed(session_->screen(), 11) == "AU TEST DE CONTROLE: 21";
+    })) << dump(session_->screen());
+    pupil_->type("\r");
+    pupil_->await(ScreenKind::ActivityMenu);
+    typeNumber(3);  // no activity: the menu is drawn again
+    typeNumber(2);
+    int right = 0;
+    for (int trial = 0; trial < 10; ++trial) {
+        const int cue = pupil_->awaitList(20);
+        pupil_->type(" ");
+        pupil_->await(ScreenKind::Answer);
+        const std::size_t from = session_->frames().size();
+        typeNumber(cue);
+        session_->press(XK_Return);
+        if (pupil_->awaitVerdict(from)) ++right;
+    }
+    EXPECT_EQ(right, 10) << "every number typed with the number row was judged right";
+    pupil_->await(ScreenKind::Continue);
+    pupil_->type("non\r");
+    pupil_->await(ScreenKind::NextStep);
+    EXPECT_EQ(rowTrimmed(session_->screen(), 5), "1  LEA, C 'EST ENCORE A TOI");
+    typeNumber(4);  // no choice: drawn again
+    typeNumber(2);
+    pupil_->await(ScreenKind::Intro);
+}
+
+
 }  // namespace
 }  // namespace orbeline::testing

@@ -311,6 +311,19 @@ void WindowSession::press(unsigned long keysym, bool alt, bool ctrl) {
     XSync(d, False);
 }
 
+void WindowSession::pressAltGr(unsigned long keysym) {
+    Display* d = server_.display();
+    const KeyCode code = XKeysymToKeycode(d, keysym);
+    const KeyCode altGr = XKeysymToKeycode(d, XK_ISO_Level3_Shift);
+    if (code == 0 || altGr == 0)
+        throw std::runtime_error("no AltGr key for keysym " + std::to_string(keysym));
+    XTestFakeKeyEvent(d, altGr, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XTestFakeKeyEvent(d, altGr, False, CurrentTime);
+    XSync(d, False);
+}
+
 void WindowSession::type(std::string_view keys) {
     for (const char c : keys) {
         if (c == '\r')

@@ -91,6 +91,8 @@ public:
     void type(std::string_view keys);
     // A key by its X keysym, with Alt or Ctrl held.
     void press(unsigned long keysym, bool alt = false, bool ctrl = false);
+    // A key's third level by its keysym, with AltGr (ISO_Level3_Shift) held.
+    void pressAltGr(unsigned long keysym);
     // The window manager's close button.
     void closeWindow();
     void resizeWindow(int width, int height);
