@@ -15,6 +15,7 @@ struct Case {
     const char* key;  // KeyboardEvent.key, UTF-8
     bool ctrl, alt, shift;
     std::string want;
+    bool altGr = false;  // getModifierState("AltGraph")
 };
 
 TEST(WebKeys, KeyDownToTheCoresKey) {
@@ -49,14 +50,28 @@ TEST(WebKeys, KeyDownToTheCoresKey) {
         {"Shift", false, false, true, ""},
         {"Unidentified", false, false, false, ""},
         {"", false, false, false, ""},
+        // Chords: Alt or Ctrl with a digit or a sign, Ctrl+Alt with a letter.
+        {"1", false, true, true, ""},
+        {"&", false, true, false, ""},
+        {"é", false, true, false, ""},
+        {"1", true, false, false, ""},
+        {"a", true, true, false, ""},
+        {"1", true, true, false, ""},
+        // AltGr as Linux reports it (no Ctrl, no Alt), and with a letter.
+        {"@", false, false, false, "@", true},
+        {"#", false, false, true, "#", true},
+        {"q", false, false, false, "q", true},
+        {"€", false, false, false, "", true},
     };
     for (const Case& c : cases) {
         keys::Modifiers m;
         m.ctrl = c.ctrl;
         m.alt = c.alt;
         m.shift = c.shift;
+        m.altGr = c.altGr;
         EXPECT_EQ(keyFromKeyDown(c.key, m), c.want)
-            << c.key << (c.ctrl ? " ctrl" : "") << (c.alt ? " alt" : "") << (c.shift ? " shift" : "");
+            << c.key << (c.ctrl ? " ctrl" : "") << (c.alt ? " alt" : "") << (c.shift ? " shift" : "")
+            << (c.altGr ? " altgr" : "");
     }
 }
 
