@@ -70,8 +70,8 @@ TEST(WebKeys, KeyDownToTheCoresKey) {
         m.shift = c.shift;
         m.altGr = c.altGr;
         EXPECT_EQ(keyFromKeyDown(c.key, m), c.want)
-            << c.key << (c.ctrl ? " ctrl" : "") << (c.alt ? " alt" : "") << (c.shift ? " shift" : "")
-            << (c.altGr ? " altgr" : "");
+            << c.key << (c.ctrl ? " ctrl" : "") << (c.alt ? " alt" : "")
+            << (c.shift ? " shift" : "") << (c.altGr ? " altgr" : "");
     }
 }
 
