@@ -329,6 +329,5 @@ TEST_F(WindowRun, AFrenchNumberRowAnswersEveryNumberScreen) {
     pupil_->await(ScreenKind::Intro);
 }
 
-
 }  // namespace
 }  // namespace orbeline::testing

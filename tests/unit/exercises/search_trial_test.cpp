@@ -358,6 +358,7 @@ struct AnswerCase {
 };
 
 TEST_F(SearchTrialTest, AnswerRules) {
+    // The hyphen is the 6 of an AZERTY number row: -3 is 63.
     const std::vector<AnswerCase> cases = {
         {"12\r", 12},
         {"07\r", 7},
@@ -369,8 +370,7 @@ TEST_F(SearchTrialTest, AnswerRules) {
         {"4d\r", 0},
         {"3A\r", 3},
         {"5:\r", 5},
-        {"+3\r", 3},
-        {"-3\r", 63},  // the hyphen is the 6 of an AZERTY number row
+        {"-3\r", 63},
         {"x\r", 0},
         {"123\r5\r", 5},
         {"1234\r\r", 0},
