@@ -125,10 +125,9 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     // Closing the window is the user's doing, never a signal's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The environment's SDL_VIDEODRIVER still wins over the drivers chosen.
-    const std::string drivers = desktop::videoDrivers();
-    if (drivers.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr)
-        throw WindowUnavailable(desktop::videoRefusal());
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    const std::optional<std::string> drivers = desktop::videoDrivers();
+    if (!drivers) throw WindowUnavailable(desktop::videoRefusal());
+    if (!drivers->empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers->c_str());
     if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowUnavailable(desktop::videoRefusal());
     int width = options_.width;
     int height = options_.height;

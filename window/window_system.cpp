@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -61,6 +62,11 @@ void onGlobal(void*, void*, std::uint32_t, const char* interface, std::uint32_t)
 void onGlobalRemove(void*, void*, std::uint32_t) {}
 
 Compositor askCompositor() {
+    // A socket named relative to a runtime folder that is not set: nowhere
+    // to connect (libwayland would say so in English).
+    const char* name = variable("WAYLAND_DISPLAY");
+    if (name != nullptr && name[0] != '/' && variable("XDG_RUNTIME_DIR") == nullptr)
+        return Compositor::Absent;
     WaylandClient client;
     // The library stays loaded: SDL loads the same one.
     if (!client.load()) return Compositor::Usable;
@@ -87,29 +93,37 @@ Compositor gWayland = Compositor::Usable;
 
 }  // namespace
 
-std::string videoDrivers() {
-    const bool haveX = variable("DISPLAY") != nullptr;
+std::optional<std::string> videoDrivers() {
+    const char* wayland = variable("WAYLAND_DISPLAY");
     gWayland = Compositor::Usable;
+    if (const char* chosen = variable("SDL_VIDEODRIVER")) {
+        // The user's choice wins, but not into SDL's crash.
+        if (std::string_view(chosen) == "wayland" && wayland != nullptr)
+            gWayland = askCompositor();
+        if (gWayland == Compositor::NoSeat) return std::nullopt;
+        return std::string();
+    }
+    const bool haveX = variable("DISPLAY") != nullptr;
     std::string drivers = haveX ? "x11" : "";
-    if (variable("WAYLAND_DISPLAY") != nullptr) {
-        // With X there too (Xwayland), X alone: nothing to ask.
+    if (wayland != nullptr) {
+        // With X there too (Xwayland), SDL takes X: nothing to ask.
         if (!haveX) gWayland = askCompositor();
         if (gWayland == Compositor::Usable) drivers += drivers.empty() ? "wayland" : ",wayland";
     }
+    if (drivers.empty()) return std::nullopt;
     return drivers;
 }
 
 std::string videoRefusal() {
+    const char* wayland = variable("WAYLAND_DISPLAY");
+    if (gWayland == Compositor::NoSeat && wayland != nullptr)
+        return std::string("le bureau Wayland ") + wayland + " n'offre ni clavier ni souris";
     if (const char* chosen = variable("SDL_VIDEODRIVER"))
         return std::string("le pilote vidéo « ") + chosen +
                " » demandé par SDL_VIDEODRIVER ne fonctionne pas ici";
     const char* x = variable("DISPLAY");
-    const char* wayland = variable("WAYLAND_DISPLAY");
-    if (wayland != nullptr && x == nullptr) {
-        if (gWayland == Compositor::NoSeat)
-            return std::string("le bureau Wayland ") + wayland + " n'offre ni clavier ni souris";
+    if (wayland != nullptr && x == nullptr)
         return std::string("l'affichage Wayland ") + wayland + " ne répond pas";
-    }
     if (x != nullptr && wayland != nullptr)
         return std::string("ni l'affichage ") + x + " ni l'affichage Wayland " + wayland +
                " ne répondent";

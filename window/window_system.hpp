@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace orbeline::window::desktop {
@@ -16,8 +17,9 @@ namespace orbeline::window::desktop {
 // nor the console's frame buffer. X first where both are there: SDL's
 // Wayland driver is the more fragile (no title bar without a decoration
 // plugin, a start-up crash under a compositor without a keyboard).
-// Empty when there is no display at all.
-std::string videoDrivers();
+// Empty when SDL_VIDEODRIVER decides; none when no driver can be used
+// without harm (no display at all, or only a compositor without a seat).
+std::optional<std::string> videoDrivers();
 
 // Why SDL_Init(SDL_INIT_VIDEO) failed, in French, for the one-line notice.
 std::string videoRefusal();
