@@ -162,6 +162,9 @@ std::uint32_t gLostType = 0;
 bool gLostPushed = false;
 bool gLost = false;  // the display or the window, from outside
 unsigned long gWindow = 0;
+#ifdef ORBELINE_WINDOW_X11
+Display* gDisplay = nullptr;  // SDL's main connection, whose loss ends the run in order
+#endif
 
 // From inside Xlib (possibly deep in SDL's event pump): only note it and
 // queue an event; the platform ends the run from its own code.
@@ -186,16 +189,20 @@ int onXError(Display*, XErrorEvent* error) {
 
 // The connection to the X server is gone (server ended, or the client
 // killed with xkill): Xlib would print its English text and exit(1).
-int onXIOError(Display*) {
+int onXIOError(Display* display) {
     gLost = true;
-#ifndef ORBELINE_HAVE_XIO_EXIT_HANDLER
-    // An Xlib that exits once this returns: the one line now, and out.
+#ifdef ORBELINE_HAVE_XIO_EXIT_HANDLER
+    if (display == gDisplay) {
+        pushLost(kDisplayLost);
+        return 0;
+    }
+#endif
+    // An Xlib that exits once this returns (an old one, or another of
+    // SDL's connections, whose exit is Xlib's): the one line now, and out.
+    (void)display;
     static constexpr char kLine[] = "orbeline : séance interrompue (l'affichage a disparu).\n";
     [[maybe_unused]] const ssize_t n = ::write(2, kLine, sizeof kLine - 1);
     ::_exit(1);
-#endif
-    pushLost(kDisplayLost);
-    return 0;
 }
 
 #ifdef ORBELINE_HAVE_XIO_EXIT_HANDLER
@@ -215,6 +222,7 @@ void watchDisplay(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
     gWindow = info.info.x11.window;
+    gDisplay = info.info.x11.display;
     // After SDL's own handlers, which they replace (SDL's only restore a
     // changed screen mode, which full screen on the desktop never makes).
     XSetErrorHandler(onXError);
