@@ -13,7 +13,7 @@ namespace orbeline::window::sound {
 namespace {
 
 bool exists(const std::string& path) {
-    struct stat info{};
+    struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
 }
 

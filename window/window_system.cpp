@@ -73,8 +73,8 @@ Compositor askCompositor() {
     void* display = client.connect(nullptr);
     if (display == nullptr) return Compositor::Absent;
     constexpr std::uint32_t kGetRegistry = 1;  // wl_display.get_registry
-    void* registry = client.marshalConstructor(display, kGetRegistry, client.registryInterface,
-                                               nullptr);
+    void* registry =
+        client.marshalConstructor(display, kGetRegistry, client.registryInterface, nullptr);
     // wl_registry's listener: global, then global_remove.
     static void (*listener[2])(void) = {reinterpret_cast<void (*)(void)>(&onGlobal),
                                         reinterpret_cast<void (*)(void)>(&onGlobalRemove)};
@@ -98,8 +98,7 @@ std::optional<std::string> videoDrivers() {
     gWayland = Compositor::Usable;
     if (const char* chosen = variable("SDL_VIDEODRIVER")) {
         // The user's choice wins, but not into SDL's crash.
-        if (std::string_view(chosen) == "wayland" && wayland != nullptr)
-            gWayland = askCompositor();
+        if (std::string_view(chosen) == "wayland" && wayland != nullptr) gWayland = askCompositor();
         if (gWayland == Compositor::NoSeat) return std::nullopt;
         return std::string();
     }
@@ -144,7 +143,8 @@ void settleAndShow(SDL_Window* window, int minimumWidth, int minimumHeight) {
         Display* display = info.info.x11.display;
         XSizeHints* hints = XAllocSizeHints();
         long supplied = 0;
-        if (hints != nullptr && XGetWMNormalHints(display, info.info.x11.window, hints, &supplied)) {
+        if (hints != nullptr &&
+            XGetWMNormalHints(display, info.info.x11.window, hints, &supplied)) {
             hints->flags &= ~(USPosition | PPosition);
             XSetWMNormalHints(display, info.info.x11.window, hints);
         }
@@ -237,12 +237,14 @@ void watchDisplay(SDL_Window* window) {
 #endif
 }
 
-std::uint32_t lostEvent() { return gLostType; }
+std::uint32_t lostEvent() {
+    return gLostType;
+}
 
 bool lost(const SDL_Event& event, std::string& why) {
     if (gLostType != 0 && event.type == gLostType) {
-        why = event.user.code == kDisplayLost ? "l'affichage a disparu"
-                                              : "la fenêtre a été détruite";
+        why =
+            event.user.code == kDisplayLost ? "l'affichage a disparu" : "la fenêtre a été détruite";
         gLost = true;
         return true;
     }
@@ -260,7 +262,9 @@ bool lost(const SDL_Event& event, std::string& why) {
     return false;
 }
 
-bool lostFromOutside() { return gLost; }
+bool lostFromOutside() {
+    return gLost;
+}
 
 void Pointer::keyTyped(bool fullScreen) {
     if (fullScreen && !hidden_) show(false);

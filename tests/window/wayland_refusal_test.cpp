@@ -70,14 +70,15 @@ TEST(WindowWayland, ACompositorWithoutASeatIsRefusedWithOneFrenchLineNotACrash) 
     SeatlessCompositor compositor;
     // SDL's own choice, and the user's choice of its Wayland driver.
     for (const char* driver : {"", "wayland"}) {
-        const Refusal refusal{driver[0] == '\0' ? "chosen_by_the_program" : "SDL_VIDEODRIVER=wayland",
-                              {"--fenetre"},
-                              {{"DISPLAY", ""},
-                               {"WAYLAND_DISPLAY", compositor.socket()},
-                               {"XDG_RUNTIME_DIR", compositor.runtimeDir()},
-                               {"SDL_VIDEODRIVER", driver},
-                               {"ASAN_OPTIONS", "detect_leaks=0"}},
-                              "n'offre ni clavier ni souris"};
+        const Refusal refusal{
+            driver[0] == '\0' ? "chosen_by_the_program" : "SDL_VIDEODRIVER=wayland",
+            {"--fenetre"},
+            {{"DISPLAY", ""},
+             {"WAYLAND_DISPLAY", compositor.socket()},
+             {"XDG_RUNTIME_DIR", compositor.runtimeDir()},
+             {"SDL_VIDEODRIVER", driver},
+             {"ASAN_OPTIONS", "detect_leaks=0"}},
+            "n'offre ni clavier ni souris"};
         const Captured run = expectRefused(kProgram, refusal);
         EXPECT_EQ(run.err.rfind("orbeline : la fenêtre ne s'ouvre pas (le bureau Wayland ", 0), 0u)
             << run.err;

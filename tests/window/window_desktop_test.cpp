@@ -145,9 +145,9 @@ TEST_P(WindowBellQuiet, WithoutASoundDeviceTheBellPrintsNothing) {
     session_->press(XK_g, false, true);
     session_->press(XK_g, false, true);
     pupil_->type("C");
-    ASSERT_TRUE(session_->pumpUntil(
-        [&] { return rowTrimmed(session_->screen(), 15) == "(CP CE1 CE2 CM1 CM2) : ? C"; }))
-        << dump(session_->screen());
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        return rowTrimmed(session_->screen(), 15) == "(CP CE1 CE2 CM1 CM2) : ? C";
+    })) << dump(session_->screen());
     session_->closeWindow();
     const std::optional<Ending> ending = session_->waitForEnd(10s);
     ASSERT_TRUE(ending);
@@ -155,19 +155,21 @@ TEST_P(WindowBellQuiet, WithoutASoundDeviceTheBellPrintsNothing) {
     EXPECT_EQ(session_->errorOutput(), "") << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WindowBellQuiet,
-    ::testing::Values(
-        // ALSA asked for a card that is not there: its eight lines of
-        // configuration errors are kept quiet.
-        QuietBell{"alsa_without_its_card",
-                  {{"SDL_AUDIODRIVER", "alsa"}, {"ALSA_CARD", "orbeline_no_such_card"}}},
-        // SDL's own choice, with no sound server to be found: on a machine
-        // without a sound card, no device is opened at all.
-        QuietBell{"machine_default_without_sound_server",
-                  {{"SDL_AUDIODRIVER", ""}, {"PULSE_SERVER", ""}, {"XDG_RUNTIME_DIR", "/nonexistent"},
-                   {"ALSA_CARD", "orbeline_no_such_card"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WindowBellQuiet,
+                         ::testing::Values(
+                             // ALSA asked for a card that is not there: its eight lines of
+                             // configuration errors are kept quiet.
+                             QuietBell{"alsa_without_its_card",
+                                       {{"SDL_AUDIODRIVER", "alsa"},
+                                        {"ALSA_CARD", "orbeline_no_such_card"}}},
+                             // SDL's own choice, with no sound server to be found: on a machine
+                             // without a sound card, no device is opened at all.
+                             QuietBell{"machine_default_without_sound_server",
+                                       {{"SDL_AUDIODRIVER", ""},
+                                        {"PULSE_SERVER", ""},
+                                        {"XDG_RUNTIME_DIR", "/nonexistent"},
+                                        {"ALSA_CARD", "orbeline_no_such_card"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The window's world ending from outside, in the middle of a list.
 struct LostFromOutside {
@@ -176,8 +178,7 @@ struct LostFromOutside {
     const char* line;
 };
 
-class WindowLost : public WindowDesktop,
-                   public ::testing::WithParamInterface<LostFromOutside> {};
+class WindowLost : public WindowDesktop, public ::testing::WithParamInterface<LostFromOutside> {};
 
 TEST_P(WindowLost, MidListEndsAtOnceWithOneFrenchLine) {
     start();
@@ -201,13 +202,13 @@ TEST_P(WindowLost, MidListEndsAtOnceWithOneFrenchLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WindowLost,
-    ::testing::Values(
-        LostFromOutside{"x_server_killed", &WindowSession::stopServer,
-                        "orbeline : séance interrompue (l'affichage a disparu).\n"},
-        LostFromOutside{"connection_cut_as_xkill_does", &WindowSession::killClient,
-                        "orbeline : séance interrompue (l'affichage a disparu).\n"},
-        LostFromOutside{"window_destroyed", &WindowSession::destroyWindow,
-                        "orbeline : séance interrompue (la fenêtre a été détruite).\n"}),
+    ::testing::Values(LostFromOutside{"x_server_killed", &WindowSession::stopServer,
+                                      "orbeline : séance interrompue (l'affichage a disparu).\n"},
+                      LostFromOutside{"connection_cut_as_xkill_does", &WindowSession::killClient,
+                                      "orbeline : séance interrompue (l'affichage a disparu).\n"},
+                      LostFromOutside{
+                          "window_destroyed", &WindowSession::destroyWindow,
+                          "orbeline : séance interrompue (la fenêtre a été détruite).\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

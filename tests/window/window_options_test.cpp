@@ -41,7 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "la fenêtre ne s'ouvre pas (l'affichage Wayland orbeline-nowhere ne répond pas)"},
         Refusal{"video_driver_that_fails",
                 {"--fenetre"},
-                {{"DISPLAY", ":987"}, {"SDL_VIDEODRIVER", "orbeline_none"},
+                {{"DISPLAY", ":987"},
+                 {"SDL_VIDEODRIVER", "orbeline_none"},
                  {"ASAN_OPTIONS", "detect_leaks=0"}},
                 "(le pilote vidéo « orbeline_none » demandé par SDL_VIDEODRIVER ne fonctionne pas "
                 "ici)"}),

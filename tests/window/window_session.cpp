@@ -214,9 +214,9 @@ void XServer::startWindowManager() {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        const int status = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1,
-                                              False, AnyPropertyType, &type, &format, &items,
-                                              &after, &data);
+        const int status =
+            XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
+                               AnyPropertyType, &type, &format, &items, &after, &data);
         if (data != nullptr) XFree(data);
         if (status == Success && items == 1) return;
         int wmStatus = 0;
@@ -512,7 +512,9 @@ void WindowSession::killClient() {
     XSync(server_.display(), False);
 }
 
-void WindowSession::stopServer() { server_.stop(); }
+void WindowSession::stopServer() {
+    server_.stop();
+}
 
 std::pair<int, int> WindowSession::windowSize() const {
     XWindowAttributes attributes{};
