@@ -61,6 +61,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "games")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # xterm draws the 40-column screens at double width, as they were meant.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xterm")
+# In a Wayland session without X, SDL draws the window's title bar and close
+# button through a libdecor plugin; without one the window has neither.
+if(ORBELINE_WINDOW)
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1-gtk")
+endif()
 
 # The dependencies are the libraries the binary really links: dpkg-shlibdeps
 # (package dpkg-dev) finds them. Without it, packaging/shlib-depends.cmake.in

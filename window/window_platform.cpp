@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "console/text_screen.hpp"
+#include "window/sound.hpp"
+#include "window/window_system.hpp"
 
 namespace orbeline::window {
 
@@ -122,29 +124,19 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Closing the window is the user's doing, never a signal's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // A desktop's display or none: never a window nobody sees (SDL's
-    // off-screen and dummy drivers) nor the console's frame buffer. The
-    // environment's SDL_VIDEODRIVER still wins.
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const bool haveX = x != nullptr && *x != '\0';
-    const bool haveWayland = wayland != nullptr && *wayland != '\0';
-    std::string drivers = haveX ? "x11" : "";
-    if (haveWayland) drivers += drivers.empty() ? "wayland" : ",wayland";
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        if (haveX && !haveWayland && std::getenv("SDL_VIDEODRIVER") == nullptr)
-            throw WindowUnavailable(std::string("l'affichage ") + x + " ne répond pas");
-        throw WindowUnavailable(SDL_GetError());
-    }
+    // The environment's SDL_VIDEODRIVER still wins over the drivers chosen.
+    const std::optional<std::string> drivers = desktop::videoDrivers();
+    if (!drivers) throw WindowUnavailable(desktop::videoRefusal());
+    if (!drivers->empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers->c_str());
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowUnavailable(desktop::videoRefusal());
     int width = options_.width;
     int height = options_.height;
     if (width <= 0 || height <= 0) chooseSize(width, height);
-    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    // Shown once the window manager knows its minimum size and placement.
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow("ORBELINE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, flags);
     if (window_ != nullptr) {
-        SDL_SetWindowMinimumSize(window_, pixels::kLogicalWidth, pixels::kLogicalHeight);
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (renderer_ == nullptr)
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -165,9 +157,11 @@ WindowPlatform::WindowPlatform(WindowOptions options)
         managed_ = managedScreen(info.info.x11.display);
 #endif
     }
+    desktop::settleAndShow(window_, pixels::kLogicalWidth, pixels::kLogicalHeight);
+    desktop::watchDisplay(window_);
     if (options_.fullScreen) toggleFullScreen();
-    // Without a sound device the bell is silent.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audioTried_ = true;
+    // Without a sound device the bell is silent, and says nothing.
+    if (!sound::deviceLikely() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audioTried_ = true;
     if (!options_.tracePath.empty())
         trace_ = ::open(options_.tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     lastLook_ = Clock::now();
@@ -176,6 +170,8 @@ WindowPlatform::WindowPlatform(WindowOptions options)
 
 WindowPlatform::~WindowPlatform() {
     if (trace_ >= 0) ::close(trace_);
+    // The process ends next: SDL's goodbye would only fail.
+    if (desktop::lostFromOutside()) return;
     if (audio_ != 0) SDL_CloseAudioDevice(audio_);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     SDL_DestroyRenderer(renderer_);
@@ -183,11 +179,18 @@ WindowPlatform::~WindowPlatform() {
     SDL_Quit();
 }
 
+bool WindowPlatform::fullScreen() const {
+    if (!managed_) return bareFullScreen_;
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
+           SDL_WINDOW_FULLSCREEN_DESKTOP;
+}
+
 void WindowPlatform::toggleFullScreen() {
     dirty_ = true;
+    // The pointer hidden by typing comes back with the window's frame.
+    if (fullScreen()) pointer_.fullScreenLeft();
     if (managed_) {
-        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) ==
-                          SDL_WINDOW_FULLSCREEN_DESKTOP;
+        const bool full = fullScreen();
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
         return;
     }
@@ -209,12 +212,27 @@ void WindowPlatform::toggleFullScreen() {
 }
 
 void WindowPlatform::handle(const SDL_Event& event) {
+    // The X server gone, the window destroyed from outside: an end in
+    // order, with one line.
+    if (std::string why; desktop::lost(event, why)) throw SessionEnded{why};
     switch (event.type) {
         case SDL_QUIT:
             // The window closed: the run ends here, in good order.
             throw SessionEnded{"fenêtre fermée", true};
         case SDL_WINDOWEVENT:
             dirty_ = true;
+            return;
+        case SDL_KEYDOWN:
+            // F11, the browser's full-screen key, does what Alt+Enter does;
+            // the core never sees it.
+            if (event.key.keysym.sym == SDLK_F11) {
+                if (event.key.repeat == 0) toggleFullScreen();
+                return;
+            }
+            pointer_.keyTyped(fullScreen());
+            break;
+        case SDL_MOUSEMOTION:
+            pointer_.mouseMoved();
             return;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:

@@ -15,6 +15,7 @@
 #include "platform/pacing.hpp"
 #include "platform/pixel_screen.hpp"
 #include "window/sdl_keys.hpp"
+#include "window/window_system.hpp"
 
 namespace orbeline::window {
 
@@ -59,6 +60,7 @@ public:
     void beep() override;
 
     void toggleFullScreen();
+    bool fullScreen() const;
 
     // For the benchmarks: draws the screen now, as present does when it
     // changed, and reports the time spent in pixels and in the texture.
@@ -118,6 +120,7 @@ private:
     bool managed_ = true;
     bool bareFullScreen_ = false;
     SDL_Rect windowed_{};
+    desktop::Pointer pointer_;
     int trace_ = -1;
     std::uint64_t frames_ = 0;
 };

@@ -60,6 +60,10 @@ check_field Architecture "$arch"
 check_field Section games
 check_field Priority optional
 check_field Maintainer 'Projet ORBELINE <orbeline@invalid>'
+# The window's title bar under Wayland without X (a libdecor plugin).
+if readelf -d "$binary" 2>/dev/null | grep -q 'libSDL2'; then
+  check_field Recommends 'libdecor-0-plugin-1-cairo | libdecor-0-plugin-1-gtk'
+fi
 summary=$(field Description | sed -n 1p)  # sed reads it all: no broken pipe
 if [ -n "$summary" ] && [ "$(field Description | wc -l)" -gt 1 ]; then
   pass "Description: $summary (with a long description)"

@@ -32,7 +32,20 @@ INSTANTIATE_TEST_SUITE_P(
                 // SDL's D-Bus connection is kept to the end: not ours to free.
                 {{"DISPLAY", ":987"}, {"WAYLAND_DISPLAY", ""}, {"ASAN_OPTIONS", "detect_leaks=0"}},
                 "la fenêtre ne s'ouvre pas (l'affichage :987 ne répond pas)"},
-        Refusal{"terminal_without_terminal", {"--terminal"}, {{"DISPLAY", ":987"}}, "terminal"}),
+        Refusal{"terminal_without_terminal", {"--terminal"}, {{"DISPLAY", ":987"}}, "terminal"},
+        // A Wayland session whose compositor is not there, and a video
+        // driver that fails: a French line, not SDL's words nor a crash.
+        Refusal{"wayland_that_is_not_there",
+                {"--fenetre"},
+                {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", "orbeline-nowhere"}},
+                "la fenêtre ne s'ouvre pas (l'affichage Wayland orbeline-nowhere ne répond pas)"},
+        Refusal{"video_driver_that_fails",
+                {"--fenetre"},
+                {{"DISPLAY", ":987"},
+                 {"SDL_VIDEODRIVER", "orbeline_none"},
+                 {"ASAN_OPTIONS", "detect_leaks=0"}},
+                "(le pilote vidéo « orbeline_none » demandé par SDL_VIDEODRIVER ne fonctionne pas "
+                "ici)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowOptions, HelpNamesTheFrontEndOptionsInFrench) {

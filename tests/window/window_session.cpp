@@ -2,7 +2,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -93,13 +95,63 @@ int countError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// The program's window, viewable, anywhere under `under` (a window manager
+// puts it in a frame of its own): titled ORBELINE and, where it says so, of
+// the process `pid`.
+Window findProgramWindow(Display* d, Window under, pid_t pid) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(d, under, &root, &parent, &children, &count) == 0) return 0;
+    Window found = 0;
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        char* title = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(d, children[i], &title) != 0 && title != nullptr &&
+            std::string_view(title) == "ORBELINE" &&
+            XGetWindowAttributes(d, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            bool ours = true;
+            if (XGetWindowProperty(d, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                   &format, &items, &after, &data) == Success &&
+                items == 1 && format == 32)
+                ours = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid;
+            if (data != nullptr) XFree(data);
+            if (ours) found = children[i];
+        }
+        if (title != nullptr) XFree(title);
+        if (found == 0) found = findProgramWindow(d, children[i], pid);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+// The window manager's frame around `window`: its ancestor just under the
+// root (the window itself without a window manager).
+Window frameOf(Display* d, Window window) {
+    for (;;) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(d, window, &root, &parent, &children, &count) == 0) return window;
+        if (children != nullptr) XFree(children);
+        if (parent == root || parent == 0) return window;
+        window = parent;
+    }
+}
+
 std::uint32_t rgbOf(pixels::Pixel p) {
     return (p & 0xFFu) << 16 | (p >> 8 & 0xFFu) << 8 | (p >> 16 & 0xFFu);
 }
 
 }  // namespace
 
-XServer::XServer(int width, int height, const std::string& layout) {
+XServer::XServer(int width, int height, const std::string& layout, bool windowManager) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) throw failure("pipe");
     pid_ = ::fork();
@@ -139,9 +191,61 @@ XServer::XServer(int width, int height, const std::string& layout) {
     display_ = XOpenDisplay(name_.c_str());
     if (display_ == nullptr) throw std::runtime_error("cannot open display " + name_);
     XSetErrorHandler(countError);
+    if (windowManager) startWindowManager();
+}
+
+void XServer::startWindowManager() {
+    windowManager_ = ::fork();
+    if (windowManager_ < 0) throw failure("fork");
+    if (windowManager_ == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setenv("DISPLAY", name_.c_str(), 1);
+        ::execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Running once it names itself on the root window, as EWMH asks.
+    const Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+    const auto end = Clock::now() + 20s;
+    while (Clock::now() < end) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int status =
+            XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
+                               AnyPropertyType, &type, &format, &items, &after, &data);
+        if (data != nullptr) XFree(data);
+        if (status == Success && items == 1) return;
+        int wmStatus = 0;
+        if (::waitpid(windowManager_, &wmStatus, WNOHANG) == windowManager_) {
+            windowManager_ = -1;
+            throw std::runtime_error("openbox did not start (is openbox installed?)");
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    throw std::runtime_error("openbox did not take the screen in 20 s");
+}
+
+void XServer::stop() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+    display_ = nullptr;
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+    if (windowManager_ > 0) ::waitpid(windowManager_, nullptr, 0);  // it ends with its server
+    windowManager_ = -1;
 }
 
 XServer::~XServer() {
+    if (windowManager_ > 0) {
+        ::kill(windowManager_, SIGTERM);
+        ::waitpid(windowManager_, nullptr, 0);
+    }
     if (display_ != nullptr) XCloseDisplay(display_);
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
@@ -168,7 +272,19 @@ RebuiltScreen::RebuiltScreen(const TraceFrame& frame) {
 }
 
 WindowSession::WindowSession(const std::string& program, WindowOptions options)
-    : server_(options.serverWidth, options.serverHeight, options.keyboardLayout) {
+    : ownServer_(std::make_unique<XServer>(options.serverWidth, options.serverHeight,
+                                           options.keyboardLayout, options.windowManager)),
+      server_(*ownServer_) {
+    start(program, std::move(options));
+}
+
+WindowSession::WindowSession(const std::string& program, WindowOptions options,
+                             WindowSession& first)
+    : server_(first.server_) {
+    start(program, std::move(options));
+}
+
+void WindowSession::start(const std::string& program, WindowOptions options) {
     char dir[] = "/tmp/orbeline-window-XXXXXX";
     if (::mkdtemp(dir) == nullptr) throw failure("mkdtemp");
     dir_ = dir;
@@ -232,22 +348,7 @@ void WindowSession::findWindow(std::chrono::milliseconds limit) {
         std::this_thread::sleep_for(5ms);
     }
     while (Clock::now() < end) {
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) != 0) {
-            for (unsigned i = 0; i < count && window_ == 0; ++i) {
-                char* title = nullptr;
-                XWindowAttributes attributes{};
-                if (XFetchName(d, children[i], &title) != 0 && title != nullptr &&
-                    std::string_view(title) == "ORBELINE" &&
-                    XGetWindowAttributes(d, children[i], &attributes) != 0 &&
-                    attributes.map_state == IsViewable)
-                    window_ = children[i];
-                if (title != nullptr) XFree(title);
-            }
-            if (children != nullptr) XFree(children);
-        }
+        window_ = findProgramWindow(d, DefaultRootWindow(d), pid_);
         if (window_ != 0) {
             XSetInputFocus(d, window_, RevertToParent, CurrentTime);
             XSync(d, False);
@@ -353,6 +454,79 @@ void WindowSession::resizeWindow(int width, int height) {
     XMoveResizeWindow(server_.display(), window_, 0, 0, static_cast<unsigned>(width),
                       static_cast<unsigned>(height));
     XSync(server_.display(), False);
+}
+
+std::pair<int, int> WindowSession::windowPosition() const {
+    Display* d = server_.display();
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, window_, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return {x, y};
+}
+
+std::optional<std::pair<int, int>> WindowSession::minimumSize() const {
+    XSizeHints* hints = XAllocSizeHints();
+    long supplied = 0;
+    std::optional<std::pair<int, int>> size;
+    if (XGetWMNormalHints(server_.display(), window_, hints, &supplied) != 0 &&
+        (hints->flags & PMinSize) != 0)
+        size = std::make_pair(hints->min_width, hints->min_height);
+    XFree(hints);
+    return size;
+}
+
+void WindowSession::dragFrameCorner(int dx, int dy) {
+    Display* d = server_.display();
+    const Window frame = frameOf(d, window_);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(d, frame, &attributes);
+    int x = attributes.x + attributes.width - 2;
+    int y = attributes.y + attributes.height - 2;
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSync(d, False);
+    std::this_thread::sleep_for(50ms);
+    XTestFakeButtonEvent(d, 1, True, CurrentTime);
+    XSync(d, False);
+    // In steps, as a hand moves, with time for the window manager between.
+    constexpr int kSteps = 20;
+    for (int step = 1; step <= kSteps; ++step) {
+        XTestFakeMotionEvent(d, -1, x + dx * step / kSteps, y + dy * step / kSteps, CurrentTime);
+        XSync(d, False);
+        std::this_thread::sleep_for(20ms);
+    }
+    XTestFakeButtonEvent(d, 1, False, CurrentTime);
+    XSync(d, False);
+}
+
+void WindowSession::movePointer(int x, int y) {
+    Display* d = server_.display();
+    const auto [left, top] = windowPosition();
+    XTestFakeMotionEvent(d, -1, left + x, top + y, CurrentTime);
+    XSync(d, False);
+}
+
+bool WindowSession::pointerHidden() const {
+    XFixesCursorImage* image = XFixesGetCursorImage(server_.display());
+    if (image == nullptr) throw std::runtime_error("XFixesGetCursorImage failed");
+    bool blank = true;
+    for (int i = 0; i < image->width * image->height; ++i)
+        if ((image->pixels[i] >> 24 & 0xFFu) != 0) blank = false;
+    XFree(image);
+    return blank;
+}
+
+void WindowSession::destroyWindow() {
+    XDestroyWindow(server_.display(), window_);
+    XSync(server_.display(), False);
+}
+
+void WindowSession::killClient() {
+    XKillClient(server_.display(), window_);
+    XSync(server_.display(), False);
+}
+
+void WindowSession::stopServer() {
+    server_.stop();
 }
 
 std::pair<int, int> WindowSession::windowSize() const {

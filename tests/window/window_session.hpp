@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,15 +31,21 @@ namespace orbeline::testing {
 class XServer {
 public:
     // `layout`: an XKB keyboard layout ("fr"), or empty for the server's.
-    XServer(int width, int height, const std::string& layout = {});
+    // `windowManager`: openbox runs on it, as on a desktop.
+    XServer(int width, int height, const std::string& layout = {}, bool windowManager = false);
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;
     const std::string& name() const { return name_; }  // ":5"
     Display* display() const { return display_; }
+    // Ends the server now, as a crash or a logout would (our own
+    // connection closed first).
+    void stop();
 
 private:
+    void startWindowManager();
     pid_t pid_ = -1;
+    pid_t windowManager_ = -1;
     std::string name_;
     Display* display_ = nullptr;
 };
@@ -71,11 +78,15 @@ struct WindowOptions {
     std::string keyboardLayout;  // empty: the server's (US)
     // Extra variables for the program (LANG...).
     std::vector<std::pair<std::string, std::string>> environment;
+    bool windowManager = false;  // openbox on the server
 };
 
 class WindowSession {
 public:
     explicit WindowSession(const std::string& program, WindowOptions options = {});
+    // Another copy of the program on the server of `first` (whose options
+    // for the server are kept; `options` gives the program's).
+    WindowSession(const std::string& program, WindowOptions options, WindowSession& first);
     ~WindowSession();
     WindowSession(const WindowSession&) = delete;
     WindowSession& operator=(const WindowSession&) = delete;
@@ -98,6 +109,23 @@ public:
     void resizeWindow(int width, int height);
     // The window's size on the screen.
     std::pair<int, int> windowSize() const;
+    // The window's top-left corner on the screen.
+    std::pair<int, int> windowPosition() const;
+    // The minimum size the window manager is told (WM_NORMAL_HINTS); none
+    // when it is not told one.
+    std::optional<std::pair<int, int>> minimumSize() const;
+    // A drag with the mouse's first button of the window frame's
+    // bottom-right corner by (dx, dy), as a teacher shrinks a window.
+    void dragFrameCorner(int dx, int dy);
+    // The mouse to a point of the window (its own coordinates).
+    void movePointer(int x, int y);
+    // Whether the pointer is drawn as nothing (XFixes' cursor image).
+    bool pointerHidden() const;
+    // From outside: the window destroyed (XDestroyWindow), the program's
+    // connection cut (XKillClient, what xkill does), the X server ended.
+    void destroyWindow();
+    void killClient();
+    void stopServer();
 
     // Whether the window shows, pixel for pixel, what the pixel screen draws
     // for the last frame: waits for that up to `limit`; `why` says what
@@ -109,10 +137,12 @@ public:
     const std::string& keepDir() const { return dir_; }
 
 private:
+    void start(const std::string& program, WindowOptions options);
     void readTrace();
     void findWindow(std::chrono::milliseconds limit);
 
-    XServer server_;
+    std::unique_ptr<XServer> ownServer_;
+    XServer& server_;
     std::string dir_;
     std::string tracePath_;
     pid_t pid_ = -1;

@@ -1,0 +1,286 @@
+#include "window/window_system.hpp"
+
+#include <SDL_syswm.h>
+#ifdef ORBELINE_WINDOW_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+namespace orbeline::window::desktop {
+
+namespace {
+
+const char* variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Whether the Wayland compositor named by WAYLAND_DISPLAY answers and offers
+// a seat (a keyboard, a mouse): SDL 2's Wayland driver crashes during its
+// start-up under one that offers none. Asked through libwayland-client,
+// loaded only for the question. Unknown (no library) counts as yes.
+enum class Compositor { Usable, NoSeat, Absent };
+
+struct WaylandClient {
+    void* library = nullptr;
+    void* (*connect)(const char*) = nullptr;
+    void (*disconnect)(void*) = nullptr;
+    int (*roundtrip)(void*) = nullptr;
+    void* (*marshalConstructor)(void*, std::uint32_t, const void*, ...) = nullptr;
+    int (*addListener)(void*, void (**)(void), void*) = nullptr;
+    void (*destroy)(void*) = nullptr;
+    const void* registryInterface = nullptr;
+
+    bool load() {
+        library = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
+        if (library == nullptr) return false;
+        const auto find = [&](auto& to, const char* name) {
+            to = reinterpret_cast<std::remove_reference_t<decltype(to)>>(::dlsym(library, name));
+            return to != nullptr;
+        };
+        return find(connect, "wl_display_connect") && find(disconnect, "wl_display_disconnect") &&
+               find(roundtrip, "wl_display_roundtrip") &&
+               find(marshalConstructor, "wl_proxy_marshal_constructor") &&
+               find(addListener, "wl_proxy_add_listener") && find(destroy, "wl_proxy_destroy") &&
+               (registryInterface = ::dlsym(library, "wl_registry_interface")) != nullptr;
+    }
+};
+
+bool gSeatSeen = false;
+
+void onGlobal(void*, void*, std::uint32_t, const char* interface, std::uint32_t) {
+    if (std::string_view(interface) == "wl_seat") gSeatSeen = true;
+}
+void onGlobalRemove(void*, void*, std::uint32_t) {}
+
+Compositor askCompositor() {
+    // A socket named relative to a runtime folder that is not set: nowhere
+    // to connect (libwayland would say so in English).
+    const char* name = variable("WAYLAND_DISPLAY");
+    if (name != nullptr && name[0] != '/' && variable("XDG_RUNTIME_DIR") == nullptr)
+        return Compositor::Absent;
+    WaylandClient client;
+    // The library stays loaded: SDL loads the same one.
+    if (!client.load()) return Compositor::Usable;
+    void* display = client.connect(nullptr);
+    if (display == nullptr) return Compositor::Absent;
+    constexpr std::uint32_t kGetRegistry = 1;  // wl_display.get_registry
+    void* registry =
+        client.marshalConstructor(display, kGetRegistry, client.registryInterface, nullptr);
+    // wl_registry's listener: global, then global_remove.
+    static void (*listener[2])(void) = {reinterpret_cast<void (*)(void)>(&onGlobal),
+                                        reinterpret_cast<void (*)(void)>(&onGlobalRemove)};
+    gSeatSeen = false;
+    bool answered = false;
+    if (registry != nullptr && client.addListener(registry, listener, nullptr) == 0)
+        answered = client.roundtrip(display) >= 0;
+    if (registry != nullptr) client.destroy(registry);
+    client.disconnect(display);
+    if (!answered) return Compositor::Absent;
+    return gSeatSeen ? Compositor::Usable : Compositor::NoSeat;
+}
+
+// What the last videoDrivers() found of Wayland, for videoRefusal().
+Compositor gWayland = Compositor::Usable;
+
+}  // namespace
+
+std::optional<std::string> videoDrivers() {
+    const char* wayland = variable("WAYLAND_DISPLAY");
+    gWayland = Compositor::Usable;
+    if (const char* chosen = variable("SDL_VIDEODRIVER")) {
+        // The user's choice wins, but not into SDL's crash.
+        if (std::string_view(chosen) == "wayland" && wayland != nullptr) gWayland = askCompositor();
+        if (gWayland == Compositor::NoSeat) return std::nullopt;
+        return std::string();
+    }
+    const bool haveX = variable("DISPLAY") != nullptr;
+    std::string drivers = haveX ? "x11" : "";
+    if (wayland != nullptr) {
+        // With X there too (Xwayland), SDL takes X: nothing to ask.
+        if (!haveX) gWayland = askCompositor();
+        if (gWayland == Compositor::Usable) drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    if (drivers.empty()) return std::nullopt;
+    return drivers;
+}
+
+std::string videoRefusal() {
+    const char* wayland = variable("WAYLAND_DISPLAY");
+    if (gWayland == Compositor::NoSeat && wayland != nullptr)
+        return std::string("le bureau Wayland ") + wayland + " n'offre ni clavier ni souris";
+    if (const char* chosen = variable("SDL_VIDEODRIVER"))
+        return std::string("le pilote vidéo « ") + chosen +
+               " » demandé par SDL_VIDEODRIVER ne fonctionne pas ici";
+    const char* x = variable("DISPLAY");
+    if (wayland != nullptr && x == nullptr)
+        return std::string("l'affichage Wayland ") + wayland + " ne répond pas";
+    if (x != nullptr && wayland != nullptr)
+        return std::string("ni l'affichage ") + x + " ni l'affichage Wayland " + wayland +
+               " ne répondent";
+    if (x != nullptr) return std::string("l'affichage ") + x + " ne répond pas";
+    return "aucun affichage graphique";
+}
+
+void settleAndShow(SDL_Window* window, int minimumWidth, int minimumHeight) {
+    SDL_SetWindowMinimumSize(window, minimumWidth, minimumHeight);
+#ifdef ORBELINE_WINDOW_X11
+    // SDL names the window's place as the user's own choice (USPosition),
+    // which every window manager obeys: two copies would open exactly on
+    // top of each other. Without it the window manager places the window;
+    // without a window manager it opens where SDL put it, centred.
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        Display* display = info.info.x11.display;
+        XSizeHints* hints = XAllocSizeHints();
+        long supplied = 0;
+        if (hints != nullptr &&
+            XGetWMNormalHints(display, info.info.x11.window, hints, &supplied)) {
+            hints->flags &= ~(USPosition | PPosition);
+            XSetWMNormalHints(display, info.info.x11.window, hints);
+        }
+        if (hints != nullptr) XFree(hints);
+    }
+#endif
+    SDL_ShowWindow(window);
+}
+
+namespace {
+
+enum LostCode { kDisplayLost = 1, kWindowLost = 2 };
+
+std::uint32_t gLostType = 0;
+bool gLostPushed = false;
+bool gLost = false;  // the display or the window, from outside
+unsigned long gWindow = 0;
+#ifdef ORBELINE_WINDOW_X11
+Display* gDisplay = nullptr;  // SDL's main connection, whose loss ends the run in order
+#endif
+
+// From inside Xlib (possibly deep in SDL's event pump): only note it and
+// queue an event; the platform ends the run from its own code.
+void pushLost(int code) {
+    if (gLostPushed || gLostType == 0) return;
+    gLostPushed = true;
+    SDL_Event event{};
+    event.type = gLostType;
+    event.user.code = code;
+    SDL_PushEvent(&event);
+}
+
+#ifdef ORBELINE_WINDOW_X11
+// A request on our window after it was destroyed from outside: Xlib would
+// print six lines and exit. Other errors are SDL's to live with, quietly.
+int onXError(Display*, XErrorEvent* error) {
+    if ((error->error_code == BadWindow || error->error_code == BadDrawable) &&
+        error->resourceid == gWindow)
+        pushLost(kWindowLost);
+    return 0;
+}
+
+// The connection to the X server is gone (server ended, or the client
+// killed with xkill): Xlib would print its English text and exit(1).
+int onXIOError(Display* display) {
+    gLost = true;
+#ifdef ORBELINE_HAVE_XIO_EXIT_HANDLER
+    if (display == gDisplay) {
+        pushLost(kDisplayLost);
+        return 0;
+    }
+#endif
+    // An Xlib that exits once this returns (an old one, or another of
+    // SDL's connections, whose exit is Xlib's): the one line now, and out.
+    (void)display;
+    static constexpr char kLine[] = "orbeline : séance interrompue (l'affichage a disparu).\n";
+    [[maybe_unused]] const ssize_t n = ::write(2, kLine, sizeof kLine - 1);
+    ::_exit(1);
+}
+
+#ifdef ORBELINE_HAVE_XIO_EXIT_HANDLER
+// Returning, Xlib lets the program go on, every call on the display now
+// failing at once.
+void onXIOErrorExit(Display*, void*) {}
+#endif
+#endif
+
+}  // namespace
+
+void watchDisplay(SDL_Window* window) {
+    if (gLostType == 0) gLostType = SDL_RegisterEvents(1);
+    if (gLostType == static_cast<std::uint32_t>(-1)) gLostType = 0;
+#ifdef ORBELINE_WINDOW_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    gWindow = info.info.x11.window;
+    gDisplay = info.info.x11.display;
+    // After SDL's own handlers, which they replace (SDL's only restore a
+    // changed screen mode, which full screen on the desktop never makes).
+    XSetErrorHandler(onXError);
+    XSetIOErrorHandler(onXIOError);
+#ifdef ORBELINE_HAVE_XIO_EXIT_HANDLER
+    XSetIOErrorExitHandler(info.info.x11.display, onXIOErrorExit, nullptr);
+#endif
+    // The raw X events too, to see the window destroyed from outside.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#else
+    (void)window;
+#endif
+}
+
+std::uint32_t lostEvent() {
+    return gLostType;
+}
+
+bool lost(const SDL_Event& event, std::string& why) {
+    if (gLostType != 0 && event.type == gLostType) {
+        why =
+            event.user.code == kDisplayLost ? "l'affichage a disparu" : "la fenêtre a été détruite";
+        gLost = true;
+        return true;
+    }
+#ifdef ORBELINE_WINDOW_X11
+    if (event.type == SDL_SYSWMEVENT && event.syswm.msg != nullptr &&
+        event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        const XEvent& x = event.syswm.msg->msg.x11.event;
+        if (x.type == DestroyNotify && x.xdestroywindow.window == gWindow && gWindow != 0) {
+            why = "la fenêtre a été détruite";
+            gLost = true;
+            return true;
+        }
+    }
+#endif
+    return false;
+}
+
+bool lostFromOutside() {
+    return gLost;
+}
+
+void Pointer::keyTyped(bool fullScreen) {
+    if (fullScreen && !hidden_) show(false);
+}
+
+void Pointer::mouseMoved() {
+    if (hidden_) show(true);
+}
+
+void Pointer::fullScreenLeft() {
+    if (hidden_) show(true);
+}
+
+void Pointer::show(bool on) {
+    SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE);
+    hidden_ = !on;
+}
+
+}  // namespace orbeline::window::desktop
