@@ -177,6 +177,8 @@ test('accessibility: no serious or critical finding on the title, a list and the
       await pupil.await('title');
       assert.deepStrictEqual(await axeFindings(page), [], `the title, ${where}`);
       const words = await spoken(page);
+      const region = await page.getByRole('region', { name: "Texte de l'écran" }).textContent();
+      assert.match(region, /Pressez une touche pour continuer/, `the text copy by its role and name, ${where}`);
       assert.match(words, /Pressez une touche pour continuer/, `the title as text, ${where}`);
       assert.doesNotMatch(words, /[\u2500-\u259f]/, `no line drawing spoken, ${where}`);
       assert.match(words, /ORBELINE, entraînement à la lecture rapide/, 'the heading');

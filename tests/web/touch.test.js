@@ -47,12 +47,17 @@ function checkLayout(l, what, whole = true) {
   assert.ok(apart(l.screen, l.keys), `${what}: the keys do not cover the screen ${JSON.stringify(l)}`);
   if (l.height > l.width)
     assert.ok(l.keys.y >= l.screen.y + l.screen.h - 0.01, `${what}: upright, the keys are under it`);
-  if (whole) {
-    const m = (l.screen.w * l.ratio) / l.canvas[0];
-    assert.ok(Math.abs(m - Math.round(m)) < 1e-6 && m >= 1, `${what}: magnified by ${m}`);
-  }
+  if (whole) assert.ok(wholeNumber(l), `${what}: magnified by ${(l.screen.w * l.ratio) / l.canvas[0]}`);
   assert.ok(l.key.h >= 45, `${what}: keys ${l.key.w}x${l.key.h} CSS pixels`);
   if (l.width >= 10 * 53) assert.ok(l.key.w >= 45, `${what}: keys ${l.key.w} CSS pixels wide`);
+}
+
+// A whole number of device pixels per pixel of the canvas, to within the
+// browser's layout unit (1/64 of a CSS pixel: a third of one is no whole
+// number of them).
+function wholeNumber(l) {
+  const m = Math.round((l.screen.w * l.ratio) / l.canvas[0]);
+  return m >= 1 && Math.abs(l.screen.w * l.ratio - m * l.canvas[0]) <= l.ratio / 64 + 1e-6;
 }
 
 async function noScrollNoZoom(page, what) {
@@ -301,5 +306,49 @@ test('every on-screen key gives the screen its physical key gives', async () => 
   } finally {
     await touch.context.close();
     await keyed.context.close();
+  }
+});
+
+// Any window: the screen (and the keys where they show) inside it, apart;
+// the picture at a whole number of device pixels per pixel wherever one
+// fits, scaled down only where none does. The keys show for a touch device
+// and where the teacher asks (?clavier=oui), not for a mouse alone.
+test('the page fits any window, with or without the keys', async () => {
+  const cases = [
+    // [what, options, address suffix, keys shown, whole-number picture]
+    ['a phone, one device pixel a pixel', touchDevice(390, 844, 1), '', true, false],
+    ['a small phone', touchDevice(320, 480, 2), '', true, true],
+    ['a phone on its side', touchDevice(844, 390, 3), '', true, true],
+    ['a whiteboard asked for keys', { viewport: { width: 1280, height: 720 } }, '?clavier=oui', true, true],
+    ['a touch laptop told no keys', touchDevice(1366, 768, 1), '?clavier=non', false, true],
+    ['a small window', { viewport: { width: 500, height: 350 } }, '', false, false],
+    ['a desktop window', { viewport: { width: 1280, height: 800 } }, '', false, true],
+  ];
+  for (const [what, options, suffix, keys, whole] of cases) {
+    const { page, context } = await openDevice(browser, options, require('./support').pageUrl + suffix);
+    try {
+      await new Pupil(page).await('title');
+      let l;
+      for (let i = 0; i < 100; ++i) {
+        l = await boxes(page);
+        if (l.canvas[0] * (l.ratio || 1) > 0 && inside(l.screen, l)) break;
+        await page.waitForTimeout(20);
+      }
+      assert.strictEqual(l.keys !== null, keys, `${what}: keys ${keys ? '' : 'not '}shown`);
+      if (keys) checkLayout(l, what, whole);
+      assert.ok(inside(l.screen, l), `${what}: the screen is in the window ${JSON.stringify(l)}`);
+      const m = (l.screen.w * l.ratio) / l.canvas[0];
+      if (whole) assert.ok(wholeNumber(l), `${what}: magnified by ${m}`);
+      else assert.ok(m < 1, `${what}: scaled down (${m}) where nothing whole fits`);
+      // The whole picture shows: its width or its height fills the space.
+      const space = await page.evaluate(() => OrbelineKeys.area());
+      if (!whole) {
+        assert.ok(Math.abs(l.screen.w - space.w) < 1 || Math.abs(l.screen.h - space.h) < 1,
+                  `${what}: as large as the space allows ${JSON.stringify([l.screen, space])}`);
+      }
+      await noScrollNoZoom(page, what);
+    } finally {
+      await context.close();
+    }
   }
 });
