@@ -2,7 +2,9 @@
 // pixel, touch on), against a key press on the same page: at the name field,
 // a letter and then its erasure, each timed from the input event's own time
 // stamp to the first animation frame after the screen's text copy changed
-// (the frame that paints it). Prints a Markdown table.
+// (the frame that paints it). Prints a Markdown table. Chromium handles a key
+// inside the next frame's work and a touch between frames, so a tap's change
+// often waits for the frame after.
 //   NODE_PATH=build/web/npm/node_modules node bench/touch_bench.js [SAMPLES]
 'use strict';
 
@@ -18,7 +20,10 @@ function instrument() {
   window.addEventListener('keydown', note, true);
   document.addEventListener('DOMContentLoaded', () => {
     new MutationObserver(() => {
-      requestAnimationFrame((t) => window.__painted.push(t));
+      // The clock when the frame's callbacks run, just before it paints
+      // (the frame's own time stamp is its start, which can be earlier than
+      // the change when the input was handled inside that frame).
+      requestAnimationFrame(() => window.__painted.push(performance.now()));
     }).observe(document.getElementById('screen-text'), { childList: true, characterData: true,
                                                          subtree: true });
   });
