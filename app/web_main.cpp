@@ -17,8 +17,9 @@ int main() {
     if (!line.empty()) line += "\n";
     // Words that hold on a PC, a Chromebook (no F5: its ⟳ key or Ctrl+R), a
     // Mac and a tablet; the page's own error lines say the same (web/page.js).
-    line += "Séance terminée. Pour recommencer, rechargez la page (bouton ↻ du navigateur, ou "
-            "Ctrl+R\u00A0; Cmd+R sur Mac).";
+    line +=
+        "Séance terminée. Pour recommencer, rechargez la page (bouton ↻ du navigateur, ou "
+        "Ctrl+R\u00A0; Cmd+R sur Mac).";
     platform.present(console.screen);
     platform.showEnding(line);
 }
