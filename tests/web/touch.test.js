@@ -191,6 +191,13 @@ test('a hundred taps anywhere, double taps, a pinch and a swipe: no scroll, no z
                       { x: 512, y: 600, yDistance: -400, xDistance: -300, gestureSourceType: 'touch' });
     await page.waitForTimeout(300);
     await noScrollNoZoom(page, 'after the taps and gestures');
+    // A long press's menu, on a key and on the screen: none.
+    const menus = await page.evaluate(() => ['#keys button', '#screen'].map((where) => {
+      const e = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+      document.querySelector(where).dispatchEvent(e);
+      return e.defaultPrevented;
+    }));
+    assert.deepStrictEqual(menus, [true, true], 'no context menu');
     assert.deepStrictEqual(errors, []);
   } finally {
     await context.close();
