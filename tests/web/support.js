@@ -56,21 +56,6 @@ async function openPage(browser, viewport = { width: 1280, height: 800 }, device
   return { page, context, requests, errors };
 }
 
-// A page of the program in a browser context made with `options` (a touch
-// device, a page served over http), from `url`.
-async function openDevice(browser, options, url = pageUrl, initScripts = []) {
-  const context = await browser.newContext(options);
-  const page = await context.newPage();
-  const requests = [];
-  page.on('request', (r) => { if (r.url() !== url) requests.push(r.url()); });
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.addInitScript(recordFrames);
-  for (const script of initScripts) await page.addInitScript(script);
-  await page.goto(url);
-  return { page, context, requests, errors };
-}
-
 // The screen as the text copy gives it.
 async function screen(page) {
   return page.evaluate(() => {
@@ -113,4 +98,20 @@ async function frameCount(page) {
 }
 
 module.exports = { buildDir, pagePath, pageUrl, launch, openPage, screen, waitFor, dump,
-                   trimEnd, framesSince, frameCount, openDevice };
+                   trimEnd, framesSince, frameCount };
+
+// A page of the program in a browser context made with `options` (a touch
+// device, a page served over http), from `url`.
+async function openDevice(browser, options, url = pageUrl, initScripts = []) {
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  const requests = [];
+  page.on('request', (r) => { if (r.url() !== url) requests.push(r.url()); });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.addInitScript(recordFrames);
+  for (const script of initScripts) await page.addInitScript(script);
+  await page.goto(url);
+  return { page, context, requests, errors };
+}
+module.exports.openDevice = openDevice;
