@@ -15,7 +15,11 @@ int main() {
     std::string line = closingMessages(outcome);
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (!line.empty()) line += "\n";
-    line += "Séance terminée. Pour recommencer, rechargez la page (touche F5).";
+    // Words that hold on a PC, a Chromebook (no F5: its ⟳ key or Ctrl+R), a
+    // Mac and a tablet; the page's own error lines say the same (web/page.js).
+    line +=
+        "Séance terminée. Pour recommencer, rechargez la page (bouton ↻ du navigateur, ou "
+        "Ctrl+R\u00A0; Cmd+R sur Mac).";
     platform.present(console.screen);
     platform.showEnding(line);
 }

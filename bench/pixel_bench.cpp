@@ -28,15 +28,15 @@ void fillScreen(TextScreen& screen, int width) {
     screen.setColors(7, 0);
 }
 
-// The first argument, "font": 0 small (640x400), 1 medium (960x600), 2 large
-// (1280x800).
+// The first argument, "font": 0 8x16 (640x400), 1 10x20 (800x500), 2 12x24
+// (960x600), 3 14x28 (1120x700), 4 16x32 (1280x800).
 FontSize sizeOf(const benchmark::State& state) {
     return static_cast<FontSize>(state.range(0));
 }
 
 // One run per font size.
 void EachFont(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"font"})->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+    b->ArgNames({"font"})->DenseRange(0, kFontSizeCount - 1)->Unit(benchmark::kMicrosecond);
 }
 
 // render(): a new image of the whole screen.
@@ -52,7 +52,7 @@ void FullFrame(benchmark::State& state) {
 }
 BENCHMARK(FullFrame)
     ->ArgNames({"font", "columns"})
-    ->ArgsProduct({{0, 1, 2}, {80, 40}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, kFontSizeCount - 1, 1), {80, 40}})
     ->Unit(benchmark::kMicrosecond);
 
 // PixelScreen::update after a width change: every row drawn into the kept image.

@@ -18,34 +18,12 @@ constexpr Pixel kBlack = rgb(0, 0, 0);
 
 // ---- the glyphs drawn by code ----------------------------------------------
 
-// Pixel rows or columns [first, last] of a line.
-struct Band {
-    int first, last;
-};
-
-// Where the lines of the box-drawing characters run in an 80-column cell:
-// the single line on the font's own middle column and row (Terminus puts
-// │ and ─ there), the two of a double line where Terminus draws ═ and ║
-// (FullGreek has them): one line width apart at the small size, two at the
-// medium one, whose single line is one pixel wide too. The large size is the
-// small one scaled by two, so both look alike.
-struct Geometry {
-    int width, height;
-    Band single, left, right;  // vertical lines
-    Band middle, top, bottom;  // horizontal lines
-};
-constexpr Geometry kSmallGeometry{8, 16, {3, 3}, {2, 2}, {4, 4}, {7, 7}, {6, 6}, {8, 8}};
-constexpr Geometry kMediumGeometry{12, 24, {5, 5}, {4, 4}, {7, 7}, {11, 11}, {10, 10}, {13, 13}};
-constexpr Geometry kLargeGeometry{16, 32, {7, 8}, {5, 6}, {9, 10}, {15, 16}, {13, 14}, {17, 18}};
-
-const Geometry& geometry(FontSize size) {
-    switch (size) {
-        case FontSize::Small: return kSmallGeometry;
-        case FontSize::Medium: return kMediumGeometry;
-        case FontSize::Large: break;
-    }
-    return kLargeGeometry;
-}
+// Where the lines of the box-drawing characters run in an 80-column cell
+// (font::Face, measured by scripts/bake-font): the single line on the font's
+// own middle column and row (Terminus puts │ and ─ there), the two of a
+// double line where Terminus draws ═ and ║.
+using font::Band;
+using Geometry = font::Face;
 
 // The arms of box-drawing codes 179-218, each 0 (none), 1 (single line) or
 // 2 (double line), as digits up, down, left, right. Code page 437 never
@@ -135,20 +113,31 @@ void drawBox(Canvas& c, const Geometry& g, const char* arms) {
     }
 }
 
-// Shades 176-178 as dither patterns of period 4 across and 2 down, which
-// tile from cell to cell; the large size doubles each dot (the medium one
-// cannot: 12 pixels are no whole number of periods of 8).
-void drawShade(Canvas& c, int scale, int code) {
-    static constexpr std::array<std::array<std::uint8_t, 2>, 3> kPatterns = {{
-        {{0x88, 0x22}},  // ░ a quarter
-        {{0xAA, 0x55}},  // ▒ half
-        {{0x77, 0xDD}},  // ▓ three quarters
+// Shades 176-178 as dither patterns that tile from cell to cell: of period
+// 4 dots across and 2 down where the cell is a whole number of 4 dots wide,
+// else (10 and 14 pixels) the same densities turned a quarter, 2 across and
+// 4 down. A dot is the face's shadeDot pixels on a side.
+bool shadeTurned(const Geometry& g) { return g.width % (4 * g.shadeDot) != 0; }
+void drawShade(Canvas& c, const Geometry& g, int code) {
+    // Row by row, the dots of one period (the highest bit first).
+    static constexpr std::array<std::array<std::uint8_t, 4>, 3> kAcross = {{
+        {{0x8, 0x2, 0x8, 0x2}},  // ░ a quarter
+        {{0xA, 0x5, 0xA, 0x5}},  // ▒ half
+        {{0x7, 0xD, 0x7, 0xD}},  // ▓ three quarters
     }};
-    const auto& pattern = kPatterns[static_cast<std::size_t>(code - 176)];
+    static constexpr std::array<std::array<std::uint8_t, 4>, 3> kTurned = {{
+        {{0x2, 0x0, 0x1, 0x0}},
+        {{0x2, 0x1, 0x2, 0x1}},
+        {{0x1, 0x3, 0x2, 0x3}},
+    }};
+    const bool turned = shadeTurned(g);
+    const auto& pattern = (turned ? kTurned : kAcross)[static_cast<std::size_t>(code - 176)];
+    const int period = turned ? 2 : 4;
+    const int scale = g.shadeDot;
     for (int y = 0; y < c.height; ++y) {
-        const std::uint8_t bits = pattern[static_cast<std::size_t>((y / scale) % 2)];
+        const std::uint8_t bits = pattern[static_cast<std::size_t>((y / scale) % 4)];
         for (int x = 0; x < c.width; ++x)
-            if (bits >> (7 - (x / scale) % 8) & 1) c.fill(x, x, y, y);
+            if (bits >> (period - 1 - (x / scale) % period) & 1) c.fill(x, x, y, y);
     }
 }
 
@@ -166,10 +155,10 @@ void drawBlock(Canvas& c, int code) {
 }
 
 Canvas drawnGlyph(FontSize size, int code) {
-    const Geometry& g = geometry(size);
-    Canvas c{g.width, g.height};
+    const Geometry& g = face(size);
+    Canvas c{g.width, g.height, {}};
     if (code <= 178) {
-        drawShade(c, size == FontSize::Large ? 2 : 1, code);
+        drawShade(c, g, code);
     } else if (code <= 218) {
         drawBox(c, g, kBoxArms[static_cast<std::size_t>(code - 179)]);
     } else {
@@ -201,14 +190,9 @@ GlyphSet buildGlyphs(FontSize size) {
         if (code >= 176 && code <= 223) {
             narrow = drawnGlyph(size, code).rows;
         } else {
-            const auto c = static_cast<std::size_t>(code);
-            for (std::size_t y = 0; y < static_cast<std::size_t>(set.height); ++y) {
-                switch (size) {
-                    case FontSize::Small: narrow[y] = font::kSmall[c][y]; break;
-                    case FontSize::Medium: narrow[y] = font::kMedium[c][y]; break;
-                    case FontSize::Large: narrow[y] = font::kLarge[c][y]; break;
-                }
-            }
+            for (int y = 0; y < set.height; ++y)
+                narrow[static_cast<std::size_t>(y)] =
+                    font::bakedRow(size, static_cast<std::uint8_t>(code), y);
         }
         for (std::size_t y = 0; y < narrow.size(); ++y)
             set.wide[static_cast<std::size_t>(code)][y] = doubleColumns(narrow[y]);
@@ -217,9 +201,11 @@ GlyphSet buildGlyphs(FontSize size) {
 }
 
 const GlyphSet& glyphs(FontSize size) {
-    static const std::array<GlyphSet, 3> sets = {buildGlyphs(FontSize::Small),
-                                                 buildGlyphs(FontSize::Medium),
-                                                 buildGlyphs(FontSize::Large)};
+    static const std::array<GlyphSet, kFontSizeCount> sets = [] {
+        std::array<GlyphSet, kFontSizeCount> all{};
+        for (FontSize s : kFontSizes) all[static_cast<std::size_t>(s)] = buildGlyphs(s);
+        return all;
+    }();
     return sets[static_cast<std::size_t>(size)];
 }
 
@@ -271,16 +257,18 @@ void drawRow(Pixel* out, const TextScreen& screen, int row, FontSize size,
             if (column == cursorColumn && y >= underline) bits = full;
             Pixel* line = cellOut + y * stride;
             // Eight pixels at a time, by mask: no branch, and the compiler
-            // turns the inner loop into vector stores. A 12-pixel cell ends
-            // with four.
+            // turns the inner loop into vector stores. A cell whose width is
+            // no multiple of eight ends with the few that are left.
             int chunk = cw - 8;
             for (; chunk >= 0; chunk -= 8, line += 8) {
                 const auto& mask = kByteMasks[(bits >> chunk) & 0xFFu];
                 for (int i = 0; i < 8; ++i) line[i] = bg ^ (diff & mask[static_cast<std::size_t>(i)]);
             }
-            if (chunk == -4) {
-                const auto& mask = kByteMasks[(bits << 4) & 0xF0u];
-                for (int i = 0; i < 4; ++i) line[i] = bg ^ (diff & mask[static_cast<std::size_t>(i)]);
+            if (chunk > -8) {
+                const int left = chunk + 8;
+                const auto& mask = kByteMasks[(bits << (8 - left)) & 0xFFu];
+                for (int i = 0; i < left; ++i)
+                    line[i] = bg ^ (diff & mask[static_cast<std::size_t>(i)]);
             }
         }
     }
@@ -313,7 +301,7 @@ Fit fitWindow(int windowWidth, int windowHeight) {
     // drawing.
     Fit fit;
     fit.width = 0;
-    for (FontSize font : {FontSize::Small, FontSize::Medium, FontSize::Large}) {
+    for (FontSize font : kFontSizes) {
         const int m = std::min(windowWidth / imageWidth(font), windowHeight / imageHeight(font));
         if (m < 1 || imageWidth(font) * m < fit.width) continue;
         fit.font = font;

@@ -1,8 +1,9 @@
 // The text screen as pixels, for the platforms that draw their own (the
 // window, the web page): a pure function of the TextScreen and the cursor's
 // blink phase. 25 rows of 40 or 80 cells on a 640x400 logical screen (drawn
-// at 640x400, 960x600 or 1280x800 with the font of that size), where a
-// 40-column cell is exactly two 80-column cells wide; the VGA palette; letters
+// at 640x400, 800x500, 960x600, 1120x700 or 1280x800 with the font of that
+// size), where a 40-column cell is exactly two 80-column cells wide; the VGA
+// palette; letters
 // from a baked-in bitmap font; box-drawing and block characters drawn by code
 // so they join from cell to cell.
 #pragma once
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "console/text_screen.hpp"
+#include "platform/font_faces.hpp"
 
 namespace orbeline::pixels {
 
@@ -31,17 +33,24 @@ constexpr Pixel rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 // The 16 colours of the PC text palette (VGA), by colour number.
 extern const std::array<Pixel, 16> kPalette;
 
-// The font sizes baked in, smallest first: an 80-column cell is 8x16 (the
-// image is 640x400), 12x24 (960x600) or 16x32 (1280x800).
-enum class FontSize : std::uint8_t { Small, Medium, Large };
-
-// A cell's pixels at a font size and screen width: 8x16, 12x24 or 16x32 at
-// 80 columns, twice as wide at 40 (each glyph column doubled).
-constexpr int cellHeight(FontSize size) {
-    return size == FontSize::Small ? 16 : size == FontSize::Medium ? 24 : 32;
+// The font sizes baked in (FontSize, platform/font_faces.hpp), smallest
+// first: an 80-column cell of 8x16 (the image is 640x400), 10x20 (800x500),
+// 12x24 (960x600), 14x28 (1120x700) or 16x32 (1280x800).
+constexpr const font::Face& face(FontSize size) {
+    return font::kFaces[static_cast<std::size_t>(size)];
 }
+constexpr std::array<FontSize, kFontSizeCount> allFontSizes() {
+    std::array<FontSize, kFontSizeCount> sizes{};
+    for (int i = 0; i < kFontSizeCount; ++i) sizes[static_cast<std::size_t>(i)] = FontSize(i);
+    return sizes;
+}
+inline constexpr std::array<FontSize, kFontSizeCount> kFontSizes = allFontSizes();
+
+// A cell's pixels at a font size and screen width: the face's cell at 80
+// columns, twice as wide at 40 (each glyph column doubled).
+constexpr int cellHeight(FontSize size) { return face(size).height; }
 constexpr int cellWidth(FontSize size, int columns) {
-    return cellHeight(size) / 2 * (columns == 40 ? 2 : 1);
+    return face(size).width * (columns == 40 ? 2 : 1);
 }
 constexpr int imageWidth(FontSize size) { return cellWidth(size, 80) * 80; }
 constexpr int imageHeight(FontSize size) { return cellHeight(size) * 25; }
@@ -57,8 +66,8 @@ struct Image {
 };
 
 // The whole screen drawn into a new image. The cursor, an underline in the
-// foreground colour of its cell over the cell's last scan lines (two, three
-// or four by font size: cursorLines), shows where the screen places it when it is visible and
+// foreground colour of its cell over the cell's last scan lines (an eighth
+// of the cell's height: cursorLines), shows where the screen places it when it is visible and
 // cursorOn. Blinking cells (attribute bit 7) show their foreground steadily.
 Image render(const TextScreen& screen, FontSize size, bool cursorOn);
 constexpr int cursorLines(FontSize size) { return cellHeight(size) / 8; }
@@ -118,12 +127,16 @@ private:
 };
 
 // The baked Terminus glyphs (platform/font_terminus.cpp, written by
-// scripts/bake-font), one bit row per scan line, the leftmost pixel in the
-// highest bit. Codes 176-223 are blank there: they are drawn by code.
+// scripts/bake-font), by font size: 256 codes of the face's height of bit
+// rows, the leftmost pixel in the highest of the face's width of bits. Codes
+// 176-223 are blank there: they are drawn by code.
 namespace font {
-extern const std::array<std::array<std::uint8_t, 16>, 256> kSmall;
-extern const std::array<std::array<std::uint16_t, 24>, 256> kMedium;  // 12 bits a row
-extern const std::array<std::array<std::uint16_t, 32>, 256> kLarge;
+extern const std::array<const std::uint16_t*, kFontSizeCount> kGlyphs;
+inline std::uint16_t bakedRow(FontSize size, std::uint8_t code, int y) {
+    return kGlyphs[static_cast<std::size_t>(size)]
+                  [static_cast<std::size_t>(code) * static_cast<std::size_t>(face(size).height) +
+                   static_cast<std::size_t>(y)];
+}
 }  // namespace font
 
 }  // namespace orbeline::pixels

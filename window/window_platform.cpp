@@ -66,14 +66,7 @@ void chooseSize(int& width, int& height) {
     height = fit.height;
 }
 
-const char* fontName(pixels::FontSize font) {
-    switch (font) {
-        case pixels::FontSize::Small: return "small";
-        case pixels::FontSize::Medium: return "medium";
-        case pixels::FontSize::Large: break;
-    }
-    return "large";
-}
+const char* fontName(pixels::FontSize font) { return pixels::face(font).name; }
 
 void writeAll(int fd, const std::string& text) {
     std::size_t done = 0;

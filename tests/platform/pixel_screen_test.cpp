@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,34 +24,25 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ScriptedPlatform;
 
-constexpr FontSize kSizes[] = {FontSize::Small, FontSize::Medium, FontSize::Large};
+constexpr auto kSizes = kFontSizes;
 constexpr Pixel kBlack = rgb(0, 0, 0);
 
+// A test name's word for a size: "small", "10x20", ... (no sign in it).
 std::string sizeName(FontSize size) {
-    switch (size) {
-        case FontSize::Small: return "small";
-        case FontSize::Medium: return "medium";
-        case FontSize::Large: break;
-    }
-    return "large";
+    std::string name = face(size).name;
+    for (char& c : name)
+        if (c == 'x') c = '_';
+    return name == face(size).name ? name : "cell" + name;
 }
 
 // The next size up, the smallest after the largest.
 FontSize otherSize(FontSize size) {
-    return size == FontSize::Small ? FontSize::Medium
-           : size == FontSize::Medium ? FontSize::Large
-                                      : FontSize::Small;
+    return FontSize((static_cast<int>(size) + 1) % kFontSizeCount);
 }
 
 // A scan line of a code's glyph as baked, in the cell's width of bits.
 std::uint32_t bakedRow(FontSize size, std::uint8_t code, int y) {
-    const auto gy = static_cast<std::size_t>(y);
-    switch (size) {
-        case FontSize::Small: return font::kSmall[code][gy];
-        case FontSize::Medium: return font::kMedium[code][gy];
-        case FontSize::Large: break;
-    }
-    return font::kLarge[code][gy];
+    return font::bakedRow(size, code, y);
 }
 
 // Writes the image as a binary PPM when ORBELINE_PIXEL_SHOTS names a folder.
@@ -214,12 +206,15 @@ TEST(PixelPalette, IsTheVgaTextPaletteAsRgbaBytes) {
     }
 }
 
-TEST_P(PixelScreenTest, ImagesAre640x400And960x600And1280x800) {
+TEST_P(PixelScreenTest, ImagesAre640x400To1280x800By80Pixels) {
     const FontSize size = GetParam();
+    const std::map<FontSize, int> widths = {{FontSize::Small, 640},     {FontSize::Cell10x20, 800},
+                                            {FontSize::Medium, 960},    {FontSize::Cell14x28, 1120},
+                                            {FontSize::Large, 1280}};
     for (int width : {80, 40}) {
         screen.setWidth(width);
         const Image image = render(screen, size, false);
-        const int w = size == FontSize::Small ? 640 : size == FontSize::Medium ? 960 : 1280;
+        const int w = widths.at(size);
         EXPECT_EQ(image.width, w) << sizeName(size) << " " << width;
         EXPECT_EQ(image.height, w * 5 / 8) << sizeName(size) << " " << width;
         EXPECT_EQ(image.pixels.size(), static_cast<std::size_t>(w * w * 5 / 8));
@@ -457,15 +452,18 @@ TEST_P(PixelScreenTest, ShadesAreDitherPatternsThatTile) {
             for (int x = 0; x < 4 * w; ++x) {
                 lit += image.at(x, y) != kBlack;
                 // A pattern that repeats every 4 dots across and 2 down
-                // (a dot is one pixel small and medium, two large) runs on
-                // unchanged from cell to cell.
+                // (a dot is one pixel, two large), or 2 across and 4 down
+                // in a cell of 10 or 14 pixels, runs on unchanged from cell
+                // to cell.
                 const int dot = size == FontSize::Large ? 2 : 1;
-                if (x + 4 * dot < 4 * w) {
-                    ASSERT_EQ(image.at(x, y), image.at(x + 4 * dot, y))
+                const bool turned = w == 10 || w == 14;
+                const int across = (turned ? 2 : 4) * dot, down = (turned ? 4 : 2) * dot;
+                if (x + across < 4 * w) {
+                    ASSERT_EQ(image.at(x, y), image.at(x + across, y))
                         << sizeName(size) << " " << c.name << " at " << x << "," << y;
                 }
-                if (y + 2 * dot < 2 * h) {
-                    ASSERT_EQ(image.at(x, y), image.at(x, y + 2 * dot))
+                if (y + down < 2 * h) {
+                    ASSERT_EQ(image.at(x, y), image.at(x, y + down))
                         << sizeName(size) << " " << c.name << " at " << x << "," << y;
                 }
             }
@@ -550,7 +548,10 @@ TEST_P(PixelScreenTest, TheCursorIsAnUnderlineInItsCellsForeground) {
             screen.setCursorVisible(0);
             const Image without = render(screen, size, true);
             const CellBox b = cellBox(size, width, 6, 4);
-            const int lines = size == FontSize::Small ? 2 : size == FontSize::Medium ? 3 : 4;
+            const std::map<FontSize, int> kLines = {{FontSize::Small, 2},  {FontSize::Cell10x20, 2},
+                                                    {FontSize::Medium, 3}, {FontSize::Cell14x28, 3},
+                                                    {FontSize::Large, 4}};
+            const int lines = kLines.at(size);
             ASSERT_EQ(cursorLines(size), lines);
             const std::string where = sizeName(size) + " " + std::to_string(width) +
                                       (c.visible ? " visible" : " hidden") +
@@ -795,28 +796,31 @@ TEST(FitWindow, TheLargestWholeMagnificationCentredOnBlack) {
         int magnify, x, y, width, height;
     } cases[] = {
         {640, 400, FontSize::Small, 1, 0, 0, 640, 400},
-        {800, 600, FontSize::Small, 1, 80, 100, 640, 400},
-        {959, 599, FontSize::Small, 1, 159, 99, 640, 400},
-        {960, 599, FontSize::Small, 1, 160, 99, 640, 400},
+        {800, 500, FontSize::Cell10x20, 1, 0, 0, 800, 500},
+        {800, 600, FontSize::Cell10x20, 1, 0, 50, 800, 500},
+        {959, 599, FontSize::Cell10x20, 1, 79, 49, 800, 500},
+        {960, 599, FontSize::Cell10x20, 1, 80, 49, 800, 500},
         {300, 200, FontSize::Small, 1, -170, -100, 640, 400},
         {960, 600, FontSize::Medium, 1, 0, 0, 960, 600},
         {1024, 768, FontSize::Medium, 1, 32, 84, 960, 600},
-        {1280, 720, FontSize::Medium, 1, 160, 60, 960, 600},
-        {1366, 768, FontSize::Medium, 1, 203, 84, 960, 600},  // the school laptop
-        {1366, 650, FontSize::Medium, 1, 203, 25, 960, 600},  // its browser window
-        {1280, 799, FontSize::Medium, 1, 160, 99, 960, 600},
+        {1366, 650, FontSize::Medium, 1, 203, 25, 960, 600},  // a browser window
+        {1120, 700, FontSize::Cell14x28, 1, 0, 0, 1120, 700},
+        {1280, 720, FontSize::Cell14x28, 1, 80, 10, 1120, 700},
+        {1366, 768, FontSize::Cell14x28, 1, 123, 34, 1120, 700},  // the school laptop
+        {1280, 799, FontSize::Cell14x28, 1, 80, 49, 1120, 700},
         // Small x2 is as large as Large x1: the large font, sharper.
         {1280, 800, FontSize::Large, 1, 0, 0, 1280, 800},
         {1440, 900, FontSize::Large, 1, 80, 50, 1280, 800},
         {1536, 864, FontSize::Large, 1, 128, 32, 1280, 800},
-        {1920, 1080, FontSize::Large, 1, 320, 140, 1280, 800},
+        // 10x20 doubled, for a projector's 1080 lines.
+        {1600, 1000, FontSize::Cell10x20, 2, 0, 0, 1600, 1000},
+        {1920, 1080, FontSize::Cell10x20, 2, 160, 40, 1600, 1000},
         // Small x3 is as large as Medium x2: the medium font.
         {1920, 1200, FontSize::Medium, 2, 0, 0, 1920, 1200},
-        {2560, 1440, FontSize::Medium, 2, 320, 120, 1920, 1200},
+        {2560, 1440, FontSize::Cell14x28, 2, 160, 20, 2240, 1400},
         {2560, 1600, FontSize::Large, 2, 0, 0, 2560, 1600},
         {2880, 1800, FontSize::Medium, 3, 0, 0, 2880, 1800},
-        // Small x5 (3200x2000) is larger than Medium x3 or Large x2.
-        {3840, 2160, FontSize::Small, 5, 320, 80, 3200, 2000},
+        {3840, 2160, FontSize::Cell14x28, 3, 240, 30, 3360, 2100},
         {3840, 2400, FontSize::Large, 3, 0, 0, 3840, 2400},
     };
     for (const auto& c : cases) {
@@ -831,6 +835,23 @@ TEST(FitWindow, TheLargestWholeMagnificationCentredOnBlack) {
         EXPECT_EQ(fit.height, c.height) << where;
         EXPECT_EQ(fit.width, imageWidth(fit.font) * fit.magnify) << where;
         EXPECT_EQ(fit.height, imageHeight(fit.font) * fit.magnify) << where;
+    }
+}
+
+// The screens of classrooms and projectors, full screen: the picture fills
+// at least nine tenths of the dimension that binds, at a whole number of
+// screen pixels per font pixel.
+TEST(FitWindow, FullScreenFillsNineTenthsOfCommonScreens) {
+    for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{1280, 720}, std::pair{1280, 800},
+                               std::pair{1366, 768}, std::pair{1920, 1080}}) {
+        const Fit fit = fitWindow(w, h);
+        const std::string where = std::to_string(w) + "x" + std::to_string(h);
+        const bool widthBinds = w * kLogicalHeight < h * kLogicalWidth;
+        const double filled = widthBinds ? double(fit.width) / w : double(fit.height) / h;
+        EXPECT_GE(filled, 0.9) << where << ": " << fit.width << "x" << fit.height;
+        EXPECT_LE(fit.width, w) << where;
+        EXPECT_LE(fit.height, h) << where;
+        EXPECT_EQ(fit.width, imageWidth(fit.font) * fit.magnify) << where;
     }
 }
 

@@ -45,7 +45,8 @@ for (const [viewport, ratio] of [[{ width: 1280, height: 800 }, 1], [{ width: 19
                  box: { x: box.x, y: box.y, width: box.width, height: box.height } };
       });
       shown.data = Buffer.from(shown.data, 'base64');
-      const want = expectedSplash({ 640: 'small', 960: 'medium', 1280: 'large' }[shown.width]);
+      const want = expectedSplash({ 640: 'small', 800: '10x20', 960: 'medium', 1120: '14x28',
+                                    1280: 'large' }[shown.width]);
       assert.strictEqual(shown.width, want.width);
       assert.strictEqual(shown.height, want.height);
       let differing = 0;

@@ -64,7 +64,8 @@ test('a whole session: evaluation, training set, 3  FIN', async () => {
     assert.strictEqual(end.width, 80, dump(end));
     assert.strictEqual(kindOf(end), 'blank', dump(end));
     const line = await page.textContent('#ending');
-    assert.match(line, /rechargez la page/);
+    assert.match(line, /rechargez la page \(bouton ↻ du navigateur, ou Ctrl\+R\u00a0; Cmd\+R sur Mac\)\.$/);
+    assert.doesNotMatch(line, /F5/, 'a Chromebook has no F5, a Mac does not use it');
     assert.ok(last);
     assert.deepStrictEqual(requests, [], 'no request besides the page itself');
     assert.deepStrictEqual(errors, []);

@@ -28,13 +28,14 @@ bool isSplash(const orbeline::TextScreen& s) {
 int main(int argc, char** argv) {
     using namespace orbeline;
     const std::string sizeName = argc == 3 ? argv[1] : "";
-    if (sizeName != "small" && sizeName != "medium" && sizeName != "large") {
-        std::fprintf(stderr, "usage: splash_pixels small|medium|large OUTPUT\n");
+    int found = -1;
+    for (pixels::FontSize s : pixels::kFontSizes)
+        if (sizeName == pixels::face(s).name) found = static_cast<int>(s);
+    if (found < 0) {
+        std::fprintf(stderr, "usage: splash_pixels small|10x20|medium|14x28|large OUTPUT\n");
         return 2;
     }
-    const pixels::FontSize size = sizeName == "large"    ? pixels::FontSize::Large
-                                  : sizeName == "medium" ? pixels::FontSize::Medium
-                                                         : pixels::FontSize::Small;
+    const auto size = static_cast<pixels::FontSize>(found);
     testing::ScriptedPlatform platform;
     Console console(platform);
     pixels::Image image;

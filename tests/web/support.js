@@ -99,3 +99,19 @@ async function frameCount(page) {
 
 module.exports = { buildDir, pagePath, pageUrl, launch, openPage, screen, waitFor, dump,
                    trimEnd, framesSince, frameCount, recordFrames };
+
+// A page of the program in a browser context made with `options` (a touch
+// device, a page served over http), from `url`.
+async function openDevice(browser, options, url = pageUrl, initScripts = []) {
+  const context = await browser.newContext(options);
+  const page = await context.newPage();
+  const requests = [];
+  page.on('request', (r) => { if (r.url() !== url) requests.push(r.url()); });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.addInitScript(recordFrames);
+  for (const script of initScripts) await page.addInitScript(script);
+  await page.goto(url);
+  return { page, context, requests, errors };
+}
+module.exports.openDevice = openDevice;

@@ -59,13 +59,13 @@ TEST_F(WindowRun, ScreensArePixelExactThenAWholeEvaluationThenFin) {
     ASSERT_TRUE(session_->pumpUntil([&] { return session_->frames().back().x != 0; }))
         << "no frame placed again after the resize";
     expectShownExactly("splash in a wider window");
-    // A school laptop's screen: the medium font, 960x600.
+    // A school laptop's screen: the 14x28 font, 1120x700.
     session_->resizeWindow(1366, 768);
     ASSERT_TRUE(session_->pumpUntil(
-        [&] { return session_->frames().back().font == pixels::FontSize::Medium; }))
-        << "no frame in the medium font after the resize";
-    EXPECT_EQ(session_->frames().back().x, 203);
-    EXPECT_EQ(session_->frames().back().width, 960);
+        [&] { return session_->frames().back().font == pixels::FontSize::Cell14x28; }))
+        << "no frame in the 14x28 font after the resize";
+    EXPECT_EQ(session_->frames().back().x, 123);
+    EXPECT_EQ(session_->frames().back().width, 1120);
     expectShownExactly("splash in a laptop's window");
     session_->resizeWindow(1280, 800);
     ASSERT_TRUE(session_->pumpUntil([&] { return session_->frames().back().x == 0; }));
@@ -139,7 +139,9 @@ TEST_F(WindowRun, AltEnterTogglesFullScreenAsNoKeyAndCtrlCIsAKey) {
     // screen itself; the next Alt+Enter gives it its size back.
     ASSERT_TRUE(session_->pumpUntil(
         [&] { return session_->windowSize() == std::make_pair(1600, 1000); }, 10s));
-    ASSERT_TRUE(session_->pumpUntil([&] { return session_->frames().back().x == 160; }, 10s));
+    // The 10x20 font doubled fills this screen.
+    ASSERT_TRUE(session_->pumpUntil([&] { return session_->frames().back().width == 1600; }, 10s));
+    EXPECT_EQ(session_->frames().back().x, 0);
     expectShownExactly("full screen");
     session_->press(XK_Return, true);
     ASSERT_TRUE(session_->pumpUntil(

@@ -54,9 +54,9 @@ TraceFrame parseFrame(const std::string& record) {
     frame.image.width = width;
     frame.image.cursorVisible = visible != 0;
     frame.cursorOn = on != 0;
-    frame.font = font == "large"    ? pixels::FontSize::Large
-                 : font == "medium" ? pixels::FontSize::Medium
-                                    : pixels::FontSize::Small;
+    frame.font = pixels::FontSize::Small;
+    for (pixels::FontSize size : pixels::kFontSizes)
+        if (font == pixels::face(size).name) frame.font = size;
     std::string line;
     std::getline(in, line);
     for (int row = 1; row <= TextScreen::kRows; ++row) {

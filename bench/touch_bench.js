@@ -1,0 +1,93 @@
+// Tap to visible change on an emulated tablet (1024x768, two device pixels a
+// pixel, touch on), against a key press on the same page: at the name field,
+// a letter and then its erasure, each timed from the input event's own time
+// stamp to the first animation frame after the screen's text copy changed
+// (the frame that paints it). Prints a Markdown table. Chromium handles a key
+// inside the next frame's work and a touch between frames, so a tap's change
+// often waits for the frame after.
+//   NODE_PATH=build/web/npm/node_modules node bench/touch_bench.js [SAMPLES]
+'use strict';
+
+const { launch, openDevice } = require('../tests/web/support');
+const { TouchPupil, touchDevice } = require('../tests/web/touch_pupil');
+
+// In the page: the time stamp of each input, and the frame after each change.
+function instrument() {
+  window.__inputs = [];
+  window.__painted = [];
+  const note = (e) => window.__inputs.push(e.timeStamp);
+  window.addEventListener('pointerdown', note, true);
+  window.addEventListener('keydown', note, true);
+  document.addEventListener('DOMContentLoaded', () => {
+    new MutationObserver(() => {
+      // The clock when the frame's callbacks run, just before it paints
+      // (the frame's own time stamp is its start, which can be earlier than
+      // the change when the input was handled inside that frame).
+      requestAnimationFrame(() => window.__painted.push(performance.now()));
+    }).observe(document.getElementById('screen-text'), { childList: true, characterData: true,
+                                                         subtree: true });
+  });
+}
+
+function stats(values) {
+  const v = values.slice().sort((a, b) => a - b);
+  const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))];
+  return { median: at(0.5), p90: at(0.9), max: v[v.length - 1], n: v.length };
+}
+
+async function measure(page, press, erase, samples) {
+  const delays = [];
+  for (let i = 0; i < samples; ++i) {
+    for (const act of [press, erase]) {
+      const before = await page.evaluate(() => [window.__inputs.length, window.__painted.length]);
+      await act();
+      await page.waitForFunction(([n, m]) => window.__inputs.length > n && window.__painted.length > m,
+                                 before);
+      const [input, painted] = await page.evaluate(([n, m]) =>
+        [window.__inputs[n], window.__painted[m]], before);
+      delays.push(painted - input);
+      await page.waitForTimeout(30);
+    }
+  }
+  return stats(delays);
+}
+
+async function main() {
+  const samples = Number(process.argv[2] || 40);
+  const browser = await launch();
+  try {
+    const { page, context } = await openDevice(browser, touchDevice(1024, 768, 2), undefined,
+                                               [instrument]);
+    const pupil = new TouchPupil(page);
+    await pupil.await('title');
+    await pupil.type(' ');
+    await pupil.await('splash');
+    await pupil.type(' ');
+    await pupil.await('teacher');
+    await pupil.type('1');
+    await pupil.await('intro');
+    await pupil.leave('intro', ' ');
+    await pupil.await('name');
+    const box = async (label) => {
+      const b = await pupil.key(label).boundingBox();
+      return [b.x + b.width / 2, b.y + b.height / 2];
+    };
+    const [ax, ay] = await box('A');
+    const [ex, ey] = await box('Effacer');
+    const tapped = await measure(page, () => page.touchscreen.tap(ax, ay),
+                                 () => page.touchscreen.tap(ex, ey), samples);
+    const keyed = await measure(page, () => page.keyboard.press('a'),
+                                () => page.keyboard.press('Backspace'), samples);
+    await context.close();
+    const row = (what, s) =>
+      `| ${what} | ${s.n} | ${s.median.toFixed(1)} | ${s.p90.toFixed(1)} | ${s.max.toFixed(1)} |`;
+    console.log('| Input at the name field | Samples | Median ms | 90th percentile ms | Max ms |');
+    console.log('| --- | --- | --- | --- | --- |');
+    console.log(row('tap on an on-screen key (A, then Effacer)', tapped));
+    console.log(row('key press (a, then Backspace)', keyed));
+  } finally {
+    await browser.close();
+  }
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });
