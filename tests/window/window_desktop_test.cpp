@@ -72,7 +72,14 @@ TEST_F(WindowDesktop, F11TwiceIsFullScreenAndBackAsNoKeyThePointerHiddenWhileTyp
     ASSERT_TRUE(session_->pumpUntil(
         [&] { return session_->windowSize() == std::make_pair(1600, 1000); }, 10s))
         << "not full screen after F11";
-    ASSERT_TRUE(session_->pumpUntil([&] { return session_->frames().back().x == 160; }, 10s));
+    // The picture fitWindow gives the whole screen, centred.
+    const pixels::Fit full = pixels::fitWindow(1600, 1000);
+    ASSERT_TRUE(session_->pumpUntil(
+        [&] {
+            return session_->frames().back().x == full.x &&
+                   session_->frames().back().width == full.width;
+        },
+        10s));
     expectShownExactly("full screen");
     // The mouse over the picture shows; a key hides it; the mouse moved
     // brings it back.
