@@ -78,7 +78,7 @@ public:
 
     // The input read by one take: a flood of bytes is taken this much at a
     // time, so that the waits around it keep their clock.
-    static constexpr std::size_t kReadLimit = 4096;
+    static constexpr std::size_t kReadLimit = 1024;
 
     // paced::Backend
     Clock::time_point now() override;

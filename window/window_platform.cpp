@@ -13,9 +13,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <thread>
 
+#include "console/cp437.hpp"
 #include "console/text_screen.hpp"
 
 namespace orbeline::window {
@@ -279,7 +281,39 @@ bool WindowPlatform::canBeSeen() {
 }
 
 void WindowPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
-    draw(screen, cursorOn, whole);
+    if (canBeSeen()) {
+        if (showingNotice_) whole = true;
+        showingNotice_ = false;
+        draw(screen, cursorOn, whole);
+        return;
+    }
+    // Smaller than the picture (the desktop allowed it despite the minimum
+    // size): the terminal's notice instead of a cut screen.
+    showingNotice_ = true;
+    if (!notice_) {
+        notice_ = std::make_unique<TextScreen>(*this);
+        notice_->moveCursor(1, 1);
+        notice_->printText("Agrandissez la fenêtre :"_cp);
+        notice_->endLine();
+        notice_->printText("il faut au moins 640 x 400 points.");
+        notice_->setCursorVisible(0);
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) throw SessionEnded{std::string("fenêtre : ") + SDL_GetError()};
+    const pixels::Image image = pixels::render(*notice_, pixels::FontSize::Small, false);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    for (int y = 0; y < std::min(surface->h, image.height); ++y) {
+        auto* target = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * surface->pitch);
+        for (int x = 0; x < std::min(surface->w, image.width); ++x) {
+            const pixels::Pixel p = image.at(x, y);
+            target[x] = SDL_MapRGB(surface->format, p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
+    fitKnown_ = false;  // the picture is drawn whole when it comes back
 }
 
 void WindowPlatform::copyRows(SDL_Surface* surface, int y, int height) {
@@ -351,14 +385,15 @@ WindowPlatform::DrawCost WindowPlatform::draw(const TextScreen& screen, bool cur
         if (rect.h > 0) SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
     }
     cost.show = Clock::now() - uploaded;
-    if (trace_ >= 0) writeTrace(screen, cursor, fit);
+    if (trace_ >= 0) writeTrace(screen, cursor, fit, band.y, band.height);
     return cost;
 }
 
 // One frame as text: a header line, then the 25 rows as the code and the
 // attribute of every cell in hex, then "end". One write, so that a reader
 // never sees half a frame.
-void WindowPlatform::writeTrace(const TextScreen& screen, bool cursor, const pixels::Fit& fit) {
+void WindowPlatform::writeTrace(const TextScreen& screen, bool cursor, const pixels::Fit& fit,
+                                int bandY, int bandHeight) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out =
         "frame " + std::to_string(++frames_) + " width " + std::to_string(screen.width()) +
@@ -366,7 +401,8 @@ void WindowPlatform::writeTrace(const TextScreen& screen, bool cursor, const pix
         std::to_string(screen.cursorColumn()) + " " + (screen.cursorVisible() ? "1" : "0") + " " +
         (cursor ? "1" : "0") + " font " + fontName(fit.font) + " place " + std::to_string(fit.x) +
         " " + std::to_string(fit.y) + " " + std::to_string(fit.width) + " " +
-        std::to_string(fit.height) + "\n";
+        std::to_string(fit.height) + " band " + std::to_string(bandY) + " " +
+        std::to_string(bandHeight) + "\n";
     for (int row = 1; row <= TextScreen::kRows; ++row) {
         for (int column = 1; column <= screen.width(); ++column) {
             const Cell& cell = screen.cell(row, column);

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -84,7 +85,9 @@ private:
     DrawCost draw(const TextScreen& screen, bool cursor, bool whole);
     // Copies image rows [y, y + height) to the surface at the fit's scale.
     void copyRows(SDL_Surface* surface, int y, int height);
-    void writeTrace(const TextScreen& screen, bool cursor, const pixels::Fit& fit);
+    // One frame as text, with the image rows uploaded for it.
+    void writeTrace(const TextScreen& screen, bool cursor, const pixels::Fit& fit, int bandY,
+                    int bandHeight);
     void stopToneWhenDone(Clock::time_point now);
 
     WindowOptions options_;
@@ -110,6 +113,9 @@ private:
     SDL_Rect windowed_{};
     int trace_ = -1;
     std::uint64_t frames_ = 0;
+    // The notice shown while the window is smaller than the picture.
+    std::unique_ptr<TextScreen> notice_;
+    bool showingNotice_ = false;
 };
 
 }  // namespace orbeline::window

@@ -52,6 +52,8 @@ public:
     int presents() const { return presents_; }
     std::uint64_t tickWaits() const { return tickWaits_; }
     std::size_t keysNotDelivered() const;
+    // Keys arrived that takeKeys has not given yet.
+    bool keysArrived() const { return !arrived_.empty(); }
 
     // Platform
     void present(const TextScreen& screen) override;

@@ -262,5 +262,44 @@ TEST_F(WindowRun, AFrenchKeyboardTypesAccentsAndDeadKeys) {
     expectShownExactly("accents typed on a French keyboard");
 }
 
+// The window uploads exactly the image rows the pixel screen changed: every
+// frame's band applied to the image kept from the frames before gives the
+// whole frame, also when only the cursor moved along its row (a blank typed
+// over a blank in a typed line), where the cells stay the same.
+TEST_F(WindowRun, TheRowsUploadedForEachFrameMakeTheWholeFrame) {
+    start();
+    pupil_->startUpToName();
+    pupil_->type("ana\r");
+    pupil_->await(ScreenKind::UsedBefore);
+    pupil_->type("non\r");
+    pupil_->await(ScreenKind::SchoolClass);
+    const std::size_t typed = session_->frames().size();
+    pupil_->type("  ");
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        return session_->frames().size() > typed &&
+               session_->frames().back().image.cursorColumn ==
+                   session_->frames()[typed - 1].image.cursorColumn + 2;
+    })) << dump(session_->screen());
+    pixels::Image kept;
+    std::optional<pixels::FontSize> font;
+    for (const TraceFrame& frame : session_->frames()) {
+        ASSERT_GE(frame.bandHeight, 0) << "frame " << frame.number << " tells no band";
+        const pixels::Image whole =
+            pixels::render(RebuiltScreen(frame).screen(), frame.font, frame.cursorOn);
+        if (font != frame.font) {
+            kept = pixels::Image{whole.width, whole.height,
+                                 std::vector<pixels::Pixel>(whole.pixels.size(), 0)};
+            font = frame.font;
+        }
+        const auto from = static_cast<std::size_t>(frame.bandY) * static_cast<std::size_t>(whole.width);
+        const auto count = static_cast<std::size_t>(frame.bandHeight) * static_cast<std::size_t>(whole.width);
+        std::copy_n(whole.pixels.begin() + static_cast<std::ptrdiff_t>(from), count,
+                    kept.pixels.begin() + static_cast<std::ptrdiff_t>(from));
+        ASSERT_TRUE(kept.pixels == whole.pixels)
+            << "frame " << frame.number << " (band " << frame.bandY << " +" << frame.bandHeight
+            << ") leaves stale rows";
+    }
+}
+
 }  // namespace
 }  // namespace orbeline::testing
