@@ -320,6 +320,9 @@ void WindowPlatform::copyRows(SDL_Surface* surface, int y, int height) {
     const pixels::Image& image = pixels_.image();
     const int magnify = fit_.magnify;
     const SDL_PixelFormat* format = surface->format;
+    // The usual 32-bit surface (X's TrueColor) takes the rows as they are.
+    const bool direct =
+        format->format == SDL_PIXELFORMAT_RGB888 || format->format == SDL_PIXELFORMAT_ARGB8888;
     std::vector<Uint32> line(static_cast<std::size_t>(image.width) *
                              static_cast<std::size_t>(magnify));
     for (int row = y; row < y + height; ++row) {
@@ -328,7 +331,8 @@ void WindowPlatform::copyRows(SDL_Surface* surface, int y, int height) {
             static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width);
         for (int x = 0; x < image.width; ++x) {
             const pixels::Pixel p = source[x];
-            const Uint32 value = SDL_MapRGB(format, p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF);
+            const Uint32 value =
+                0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
             for (int m = 0; m < magnify; ++m)
                 line[static_cast<std::size_t>(x * magnify + m)] = value;
         }
@@ -340,9 +344,17 @@ void WindowPlatform::copyRows(SDL_Surface* surface, int y, int height) {
             // Cut alike on both sides in a window smaller than the picture.
             const int from = std::max(0, -fit_.x);
             const int to = std::min(static_cast<int>(line.size()), surface->w - fit_.x);
-            if (to > from)
+            if (to <= from) continue;
+            if (direct) {
                 std::memcpy(target + static_cast<std::ptrdiff_t>(fit_.x + from) * 4,
                             line.data() + from, static_cast<std::size_t>(to - from) * 4);
+            } else {
+                SDL_ConvertPixels(
+                    to - from, 1, SDL_PIXELFORMAT_ARGB8888, line.data() + from, (to - from) * 4,
+                    format->format,
+                    target + static_cast<std::ptrdiff_t>(fit_.x + from) * format->BytesPerPixel,
+                    surface->pitch);
+            }
         }
     }
 }
