@@ -7,6 +7,7 @@
 #endif
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -103,6 +104,15 @@ bool managedScreen(Display* display) {
 
 }  // namespace
 
+namespace {
+// Set when the process goes on after a stop (job control): the list's time
+// stood still meanwhile, as in the terminal.
+volatile sig_atomic_t continued = 0;
+void onContinue(int) {
+    continued = 1;
+}
+}  // namespace
+
 WindowOptions windowOptionsFromEnvironment() {
     WindowOptions options;
     if (const char* trace = std::getenv("ORBELINE_WINDOW_TRACE")) options.tracePath = trace;
@@ -171,6 +181,10 @@ WindowPlatform::WindowPlatform(WindowOptions options)
         managed_ = managedScreen(info.info.x11.display);
 #endif
     }
+    struct sigaction onCont {};
+    onCont.sa_handler = onContinue;
+    sigemptyset(&onCont.sa_mask);
+    ::sigaction(SIGCONT, &onCont, nullptr);
     if (options_.fullScreen) toggleFullScreen();
     // Without a sound device the bell is silent.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audioTried_ = true;
@@ -235,11 +249,15 @@ void WindowPlatform::take(paced::Arrivals& arrivals) {
     keys_.clear();
     if (dirty_) arrivals.redraw = true;
     dirty_ = false;
+    if (continued != 0) {
+        continued = 0;
+        arrivals.continuedAt = Clock::now();
+    }
     stopToneWhenDone(Clock::now());
 }
 
 void WindowPlatform::waitUntil(std::optional<Clock::time_point> until) {
-    if (!keys_.empty() || dirty_) return;
+    if (!keys_.empty() || dirty_ || continued != 0) return;
     const auto now = Clock::now();
     std::optional<Clock::time_point> wake = until;
     if (audio_ != 0 && (!wake || toneEnds_ + kAudioIdle < *wake)) wake = toneEnds_ + kAudioIdle;
