@@ -121,7 +121,54 @@ async function listVisible(page, from, size, during) {
   return goneAt - shownAt;
 }
 
+// The CPU of the waiting screens alone (--waits): the title, the intro (a
+// key awaited, one random value per poll), the name field with its blinking
+// cursor, and 20 s of a CP list of 100,000 polls.
+async function waits() {
+  const browser = await launch();
+  const out = ['## CPU of the waiting screens', '',
+               'The page\'s main thread (Chrome DevTools Protocol, TaskDuration) and every chromium process together (/proc), in per cent of one core.', '',
+               '| screen | page\'s main thread | all chromium processes |', '|---|---|---|'];
+  try {
+    const { page, context } = await openPage(browser);
+    const row = (name, r) => out.push(`| ${name} | ${r.renderer.toFixed(2)} % | ${r.all.toFixed(2)} % |`);
+    const pupil = new Pupil(page);
+    await pupil.await('title');
+    await page.waitForTimeout(1000);
+    row('title, 10 s', await cpuOver(context, page, 10));
+    await pupil.type(' ');
+    await pupil.await('splash');
+    await pupil.type(' ');
+    await pupil.await('teacher');
+    await pupil.type('5');
+    await pupil.await('intro');
+    await page.waitForTimeout(1000);
+    row('intro screen, 10 s', await cpuOver(context, page, 10));
+    await pupil.type(' ');
+    await pupil.await('name');
+    await page.waitForTimeout(1000);
+    row('name field, blinking cursor, 10 s', await cpuOver(context, page, 10));
+    await pupil.type('banc');
+    await pupil.press('Enter');
+    await pupil.await('used before');
+    await pupil.type('oui');
+    await pupil.press('Enter');
+    await pupil.await('control');
+    await pupil.type('0');
+    await pupil.press('Enter');
+    await pupil.await('activity menu');
+    await pupil.type('1');
+    await page.waitForTimeout(6000);
+    row('list of 100,000 polls, 20 s', await cpuOver(context, page, 20));
+    await context.close();
+  } finally {
+    await browser.close();
+  }
+  process.stdout.write(out.join('\n') + '\n');
+}
+
 async function main() {
+  if (process.argv.includes('--waits')) return waits();
   const out = [];
   const browser = await launch();
   const table = budgets();

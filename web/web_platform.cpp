@@ -10,17 +10,20 @@
 #include "console/text_screen.hpp"
 #include "web/web_keys.hpp"
 
+// JavaScript inside: clang-format would break its operators.
+// clang-format off
 // The page's side of each call is in web/shell.html (the Orbeline object).
 // A sleep returns to the browser; a key (when it may) or its time ends it.
 EM_JS(void, orbeline_sleep, (double millis, int keyWakes), {
-    Asyncify.handleSleep(function(wakeUp) { Orbeline.sleep(millis, keyWakes != = 0, wakeUp); });
+    Asyncify.handleSleep(function(wakeUp) { Orbeline.sleep(millis, keyWakes !== 0, wakeUp); });
 });
 // Returns once the browser has painted what was drawn.
-EM_JS(void, orbeline_await_paint, (),
-      { Asyncify.handleSleep(function(wakeUp) { Orbeline.afterPaint(wakeUp); }); });
+EM_JS(void, orbeline_await_paint, (), {
+    Asyncify.handleSleep(function(wakeUp) { Orbeline.afterPaint(wakeUp); });
+});
 // The page keeps a few numbers current in the program's memory, so that a
 // poll reads them without a call: see WebPlatform::Shared.
-EM_JS(void, orbeline_share, (std::int32_t * shared), { Orbeline.share(shared); });
+EM_JS(void, orbeline_share, (std::int32_t* shared), { Orbeline.share(shared); });
 // The oldest key: its `key` into buffer, its modifiers as the result (1 Ctrl,
 // 2 Alt, 4 Shift); -1 when there is none.
 EM_JS(int, orbeline_take_key, (char* buffer, int size), {
@@ -34,16 +37,20 @@ EM_JS(int, orbeline_view_height, (), { return Orbeline.viewHeight(); });
 // The window's size in CSS pixels, and the notice shown (1) or taken away (0).
 EM_JS(int, orbeline_view_css_width, (), { return window.innerWidth; });
 EM_JS(int, orbeline_view_css_height, (), { return window.innerHeight; });
-EM_JS(void, orbeline_notice, (int shown), { Orbeline.notice(shown != = 0); });
-EM_JS(void, orbeline_place, (int x, int y, int width, int height),
-      { Orbeline.place(x, y, width, height); });
+EM_JS(void, orbeline_notice, (int shown), { Orbeline.notice(shown !== 0); });
+EM_JS(void, orbeline_place, (int x, int y, int width, int height), {
+    Orbeline.place(x, y, width, height);
+});
 // Image rows [y, y + rows) of a width x height image; `rgba` is row y's start.
-EM_JS(void, orbeline_draw, (const void* rgba, int width, int height, int y, int rows),
-      { Orbeline.draw(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, height, y, rows); });
-EM_JS(void, orbeline_text, (const char* utf8, int width, int row, int column, int visible),
-      { Orbeline.text(UTF8ToString(utf8), width, row, column, visible != = 0); });
+EM_JS(void, orbeline_draw, (const void* rgba, int width, int height, int y, int rows), {
+    Orbeline.draw(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, height, y, rows);
+});
+EM_JS(void, orbeline_text, (const char* utf8, int width, int row, int column, int visible), {
+    Orbeline.text(UTF8ToString(utf8), width, row, column, visible !== 0);
+});
 EM_JS(void, orbeline_beep, (), { Orbeline.beep(); });
 EM_JS(void, orbeline_ending, (const char* utf8), { Orbeline.ending(UTF8ToString(utf8)); });
+// clang-format on
 
 namespace orbeline::web {
 

@@ -114,9 +114,9 @@ def run(front, program):
         f.keys(" "); f.drain(1.0)          # title
         f.keys(" "); f.drain(1.5)          # splash
         f.keys("1"); f.drain(1.5)          # teacher's limit: the intro screen
-        rows.append(("intro screen, 10 s", f.measure(10)))
+        rows.append(("intro screen, 20 s", f.measure(20)))
         f.keys(" "); f.drain(1.5)          # the name field
-        rows.append(("name field, cursor shown, 10 s", f.measure(10)))
+        rows.append(("name field, cursor shown (blinking in the window), 20 s", f.measure(20)))
         if front == "window":
             rows.append(("resident memory (VmRSS)", status(f.pid, "VmRSS") + " kB"))
             rows.append(("threads", status(f.pid, "Threads")))
