@@ -301,5 +301,33 @@ TEST_F(WindowRun, TheRowsUploadedForEachFrameMakeTheWholeFrame) {
     }
 }
 
+// A window the desktop lets become smaller than the picture shows the
+// terminal's notice, and the list's time stands still behind it: the list
+// comes back whole when the window is large again, and only then runs out.
+TEST_F(WindowRun, AListStandsStillWhileTheWindowIsTooSmall) {
+    start();
+    pupil_->startUpToName();
+    pupil_->type("banc\r");
+    pupil_->await(ScreenKind::UsedBefore);
+    pupil_->type("oui\r");
+    pupil_->await(ScreenKind::ControlTest);
+    pupil_->type("30\r");  // a list of 4239 polls, 2.1 s
+    pupil_->await(ScreenKind::ActivityMenu);
+    pupil_->type("1");
+    pupil_->awaitList(40);
+    const auto [width, height] = session_->windowSize();
+    session_->resizeWindow(500, 350);
+    // Twice the list's time while the notice stands for it.
+    session_->pumpUntil([] { return false; }, 4300ms);
+    EXPECT_EQ(kindOf(session_->screen()), ScreenKind::List) << dump(session_->screen());
+    const std::size_t before = session_->frames().size();
+    session_->resizeWindow(width, height);
+    // Drawn whole again, the list still there; then its end by itself.
+    ASSERT_TRUE(session_->pumpUntil([&] { return session_->frames().size() > before; }))
+        << dump(session_->screen());
+    EXPECT_EQ(kindOf(session_->screen()), ScreenKind::List) << dump(session_->screen());
+    pupil_->await(ScreenKind::Answer);
+}
+
 }  // namespace
 }  // namespace orbeline::testing
