@@ -136,27 +136,18 @@ async function waits() {
     await pupil.await('title');
     await page.waitForTimeout(1000);
     row('title, 10 s', await cpuOver(context, page, 10));
-    await pupil.type(' ');
-    await pupil.await('splash');
-    await pupil.type(' ');
-    await pupil.await('teacher');
-    await pupil.type('5');
-    await pupil.await('intro');
+    await pupil.startUpTo('5');
     await page.waitForTimeout(1000);
     row('intro screen, 10 s', await cpuOver(context, page, 10));
-    await pupil.type(' ');
+    await pupil.leave('intro', ' ');
     await pupil.await('name');
     await page.waitForTimeout(1000);
     row('name field, blinking cursor, 10 s', await cpuOver(context, page, 10));
-    await pupil.type('banc');
-    await pupil.press('Enter');
-    await pupil.await('used before');
-    await pupil.type('oui');
-    await pupil.press('Enter');
-    await pupil.await('control');
-    await pupil.type('0');
-    await pupil.press('Enter');
-    await pupil.await('activity menu');
+    for (const [keys, next] of [['banc', 'used before'], ['oui', 'control'], ['0', 'activity menu']]) {
+      await pupil.type(keys);
+      await pupil.press('Enter');
+      await pupil.await(next);
+    }
     await pupil.type('1');
     await page.waitForTimeout(6000);
     row('list of 100,000 polls, 20 s', await cpuOver(context, page, 20));

@@ -14,25 +14,12 @@
 #include "tests/fuzz/fuzz_check.hpp"
 #include "tests/support/scripted_platform.hpp"
 
-namespace {
-
-using orbeline::pixels::FontSize;
-
-struct Reader {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos = 0;
-    bool more() const { return pos < size; }
-    int byte() { return pos < size ? data[pos++] : 0; }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     namespace pixels = orbeline::pixels;
+    using pixels::FontSize;
     orbeline::testing::ScriptedPlatform platform;
     orbeline::TextScreen screen(platform);
-    Reader in{data, size};
+    FuzzReader in{data, size};
     FontSize font = static_cast<FontSize>(in.byte() % 3);
     pixels::PixelScreen kept(font);
     pixels::Image mirror = pixels::render(screen, font, false);
