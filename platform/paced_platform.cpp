@@ -123,7 +123,10 @@ void PacedPlatform::waitForKeys() {
 
 std::uint64_t PacedPlatform::pollSlices(std::uint64_t most) {
     TimePoint now = clock();
-    look(now);
+    // The frame that present has just sent was preceded by a look: a key
+    // that comes after it belongs to the polls after this one's start, not
+    // to a poll that takes what was typed ahead of the screen.
+    if (now - lastLook_ >= pacing::kPollSlice) look(now);
     refresh(now);
     // A list a notice hides does not run out: its time stands still until
     // it can be seen again, and the pupil gets the polls it had left.
