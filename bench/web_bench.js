@@ -129,6 +129,7 @@ async function waits() {
   const out = ['## CPU of the waiting screens', '',
                'The page\'s main thread (Chrome DevTools Protocol, TaskDuration) and every chromium process together (/proc), in per cent of one core.', '',
                '| screen | page\'s main thread | all chromium processes |', '|---|---|---|'];
+  let keyRow = [];
   try {
     const { page, context } = await openPage(browser);
     const row = (name, r) => out.push(`| ${name} | ${r.renderer.toFixed(2)} % | ${r.all.toFixed(2)} % |`);
@@ -143,6 +144,30 @@ async function waits() {
     await pupil.await('name');
     await page.waitForTimeout(1000);
     row('name field, blinking cursor, 10 s', await cpuOver(context, page, 10));
+    // Key to visible change: from the keydown the page gets to the text copy
+    // showing its echo (the canvas is drawn in the same task), by the page's
+    // clock; letters at a person's pace, erased again.
+    await page.evaluate(() => {
+      window.__keyAt = [];
+      window.addEventListener('keydown', () => window.__keyAt.push(performance.now()), true);
+    });
+    const latencies = [];
+    for (let i = 0; i < (quick ? 10 : 40); ++i) {
+      const from = await page.evaluate(() => window.__frames.length);
+      const letter = i % 2 === 0 ? 'A' : 'Backspace';
+      await pupil.press(letter);
+      let echoed = null;
+      while (echoed === null) {
+        echoed = await page.evaluate((n) => {
+          const f = window.__frames.slice(n);
+          return f.length > 0 ? f[0].at - window.__keyAt[window.__keyAt.length - 1] : null;
+        }, from);
+        if (echoed === null) await page.waitForTimeout(2);
+      }
+      latencies.push(echoed);
+      await page.waitForTimeout(100);
+    }
+    keyRow = latencies;
     for (const [keys, next] of [['banc', 'used before'], ['oui', 'control'], ['0', 'activity menu']]) {
       await pupil.type(keys);
       await pupil.press('Enter');
@@ -155,6 +180,11 @@ async function waits() {
   } finally {
     await browser.close();
   }
+  const sorted = [...keyRow].sort((a, b) => a - b);
+  out.push('', '## Key to visible change', '',
+           `At the name field: from the keydown to the frame that echoes it (a letter, then Backspace), by the page's clock; ${sorted.length} keys.`, '',
+           '| keys | median | worst |', '|---:|---:|---:|',
+           `| ${sorted.length} | ${fmt(median(sorted))} | ${fmt(sorted[sorted.length - 1])} |`);
   process.stdout.write(out.join('\n') + '\n');
 }
 
