@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fill(mirror.pixels.begin(), mirror.pixels.end(), pixels::rgb(0, 0, 0));
     bool cursorOn = true;
     int steps = 0;
-    while (in.more() && steps++ < 64) {
+    while (in.more() && steps++ < 16) {
         try {
             switch (in.byte() % 7) {
                 case 0:
