@@ -74,6 +74,9 @@ public:
     // The backend's screen drawn again, whole (after a change of size that
     // the backend saw itself).
     void redraw() { redraw_ = true; }
+    // No more blinking (nothing reads the keyboard any more): no wake-ups
+    // for a cursor that invites no key.
+    void stopBlinking() { options_.blinks = false; }
     // What the core last presented (null before the first frame).
     const TextScreen* screen() const { return screen_; }
     // Whether the cursor shows at `now`, and when that next changes.

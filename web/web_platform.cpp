@@ -147,6 +147,7 @@ void WebPlatform::ring() {
 void WebPlatform::showEnding(const std::string& utf8Line) {
     // Nothing reads the keyboard any more: no cursor invites a key.
     ended_ = true;
+    stopBlinking();
     orbeline_ending(utf8Line.c_str());
     redraw();
     if (screen()) present(*screen());
