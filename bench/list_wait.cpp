@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "bench/pty_pair.hpp"
+#include "exercises/search_trial.hpp"
 #include "platform/pacing.hpp"
 
 namespace orbeline::bench {
@@ -62,7 +63,8 @@ void printPacingTable(Console& console, const std::vector<Run>& plan) {
             // Visible from the moment its frame is out.
             platform.present(console.screen);
             const auto start = Clock::now();
-            for (long i = 0; i < run.polls; ++i) (void)console.keyboard.pollKey();
+            // The search trial's own wait, as a list left to time out.
+            waitForSpace(console, static_cast<float>(run.polls));
             errors.push_back(Ms(Clock::now() - start).count() - nominalMs(run.polls));
         }
         const Summary s = summarise(errors);
@@ -88,7 +90,7 @@ void printWaitCosts(Console& console, bool quick) {
     const long listPolls = quick ? 2000 : 40000;
     measure(quick ? "list wait, 2,000 polls" : "list wait, 40,000 polls (20 s)", [&] {
         drawList(console, 1);
-        for (long i = 0; i < listPolls; ++i) (void)console.keyboard.pollKey();
+        waitForSpace(console, static_cast<float>(listPolls));
     });
     measure(quick ? "pause of 0.5 s" : "pause of 2 s", [&] { console.pause(quick ? 0.5 : 2); });
 }

@@ -121,7 +121,75 @@ async function listVisible(page, from, size, during) {
   return goneAt - shownAt;
 }
 
+// The CPU of the waiting screens alone (--waits): the title, the intro (a
+// key awaited, one random value per poll), the name field with its blinking
+// cursor, and 20 s of a CP list of 100,000 polls.
+async function waits() {
+  const browser = await launch();
+  const out = ['## CPU of the waiting screens', '',
+               'The page\'s main thread (Chrome DevTools Protocol, TaskDuration) and every chromium process together (/proc), in per cent of one core.', '',
+               '| screen | page\'s main thread | all chromium processes |', '|---|---|---|'];
+  let keyRow = [];
+  try {
+    const { page, context } = await openPage(browser);
+    const row = (name, r) => out.push(`| ${name} | ${r.renderer.toFixed(2)} % | ${r.all.toFixed(2)} % |`);
+    const pupil = new Pupil(page);
+    await pupil.await('title');
+    await page.waitForTimeout(1000);
+    row('title, 10 s', await cpuOver(context, page, 10));
+    await pupil.startUpTo('5');
+    await page.waitForTimeout(1000);
+    row('intro screen, 10 s', await cpuOver(context, page, 10));
+    await pupil.leave('intro', ' ');
+    await pupil.await('name');
+    await page.waitForTimeout(1000);
+    row('name field, blinking cursor, 10 s', await cpuOver(context, page, 10));
+    // Key to visible change: from the keydown the page gets to the text copy
+    // showing its echo (the canvas is drawn in the same task), by the page's
+    // clock; letters at a person's pace, erased again.
+    await page.evaluate(() => {
+      window.__keyAt = [];
+      window.addEventListener('keydown', () => window.__keyAt.push(performance.now()), true);
+    });
+    const latencies = [];
+    for (let i = 0; i < (quick ? 10 : 40); ++i) {
+      const from = await page.evaluate(() => window.__frames.length);
+      const letter = i % 2 === 0 ? 'A' : 'Backspace';
+      await pupil.press(letter);
+      let echoed = null;
+      while (echoed === null) {
+        echoed = await page.evaluate((n) => {
+          const f = window.__frames.slice(n);
+          return f.length > 0 ? f[0].at - window.__keyAt[window.__keyAt.length - 1] : null;
+        }, from);
+        if (echoed === null) await page.waitForTimeout(2);
+      }
+      latencies.push(echoed);
+      await page.waitForTimeout(100);
+    }
+    keyRow = latencies;
+    for (const [keys, next] of [['banc', 'used before'], ['oui', 'control'], ['0', 'activity menu']]) {
+      await pupil.type(keys);
+      await pupil.press('Enter');
+      await pupil.await(next);
+    }
+    await pupil.type('1');
+    await page.waitForTimeout(6000);
+    row('list of 100,000 polls, 20 s', await cpuOver(context, page, 20));
+    await context.close();
+  } finally {
+    await browser.close();
+  }
+  const sorted = [...keyRow].sort((a, b) => a - b);
+  out.push('', '## Key to visible change', '',
+           `At the name field: from the keydown to the frame that echoes it (a letter, then Backspace), by the page's clock; ${sorted.length} keys.`, '',
+           '| keys | median | worst |', '|---:|---:|---:|',
+           `| ${sorted.length} | ${fmt(median(sorted))} | ${fmt(sorted[sorted.length - 1])} |`);
+  process.stdout.write(out.join('\n') + '\n');
+}
+
 async function main() {
+  if (process.argv.includes('--waits')) return waits();
   const out = [];
   const browser = await launch();
   const table = budgets();

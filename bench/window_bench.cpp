@@ -1,5 +1,5 @@
 // The window platform measured on an X server (scripts/bench-window starts
-// a private Xvfb): the cost of a frame into the texture, the pacing of N
+// a private Xvfb): the cost of a frame into the window's surface, the pacing of N
 // polls against N slices, the CPU time of a list wait and of a pause, and
 // the time from a key on the X keyboard to the changed pixels on the screen.
 // Prints Markdown.
@@ -49,11 +49,11 @@ void fillScreen(Console& console, int run) {
 void frameCosts(Console& console, window::WindowPlatform& platform, int repeats) {
     std::printf("## Frame costs\n\n");
     std::printf(
-        "One frame drawn at 1280x800 (the large font): the pixel screen's update, the upload "
-        "of the changed rows into the streaming texture, and the copy to the window with its "
-        "present (SDL's %s renderer, on Xvfb: the GPU is the processor).\n\n",
+        "One frame drawn at 1280x800 (the large font): the pixel screen's update, the copy of "
+        "the changed rows into the window's surface (%s: no 3D library), and showing those "
+        "rows (shared memory with the X server).\n\n",
         platform.rendererName().c_str());
-    std::printf("| frame | runs | pixels (median) | texture upload (median) | to the window (median) | all (p99) |\n");
+    std::printf("| frame | runs | pixels (median) | into the surface (median) | to the window (median) | all (p99) |\n");
     std::printf("|---|---:|---:|---:|---:|---:|\n");
     const auto report = [&](const char* what, auto&& change) {
         std::vector<double> pixels, upload, show, all;

@@ -136,4 +136,9 @@ if(ORBELINE_TESTS)
   set_tests_properties(packaging.install packaging.deb packaging.durations
                        PROPERTIES LABELS packaging TIMEOUT 120)
   set_tests_properties(packaging.deb PROPERTIES SKIP_RETURN_CODE 77)
+  # The installation carries the web page: CTest builds it first (tests/web).
+  if(TEST web.build)
+    set_tests_properties(packaging.install packaging.deb PROPERTIES
+                         FIXTURES_REQUIRED orbeline_web_page)
+  endif()
 endif()

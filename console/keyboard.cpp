@@ -26,13 +26,19 @@ void Keyboard::collect() {
 }
 
 KeyText Keyboard::pollKey() {
+    return pollKeys(1).key;
+}
+
+Keyboard::Polled Keyboard::pollKeys(std::uint64_t most) {
+    if (most == 0) most = 1;
     platform_.present(screen_);
-    platform_.pollSlice();
+    // A key typed ahead is the first poll's.
+    const std::uint64_t polls = platform_.pollSlices(queue_.empty() ? most : 1);
     collect();
-    if (queue_.empty()) return {};
+    if (queue_.empty()) return {{}, polls};
     KeyText key = std::move(queue_.front());
     queue_.pop_front();
-    return key;
+    return {std::move(key), polls};
 }
 
 KeyText Keyboard::nextKeyWaiting() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -22,6 +23,15 @@ public:
 
     // One poll: never waits beyond the platform's slice; empty when no key.
     KeyText pollKey();
+    // Up to `most` polls in one go, exactly as that many pollKey calls that
+    // stop at the first key: the key (empty when none came) and the polls
+    // spent, the one that found the key included. The screen is the same
+    // for all of them, so it is presented once.
+    struct Polled {
+        KeyText key;
+        std::uint64_t polls = 0;
+    };
+    Polled pollKeys(std::uint64_t most);
     // One key as one character; a scan code is dropped with its key.
     KeyText waitKey();
     // A typed line with echo and simple editing; returns its first field.

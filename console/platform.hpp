@@ -29,9 +29,12 @@ public:
     // Waits until at least one key has arrived (takeKeys then has some).
     virtual void waitForKeys() = 0;
 
-    // The time one pollKey call lasts: a fixed slice on an absolute schedule,
-    // so that N polls last N slices on any machine.
-    virtual void pollSlice() = 0;
+    // Up to `most` keyboard polls (at least one), each a fixed slice on an
+    // absolute schedule, so that N polls last N slices on any machine. Ends
+    // with the poll in whose slice a key arrived (takeKeys then has it), or
+    // after `most`. Returns the polls spent, from 1 to `most`: a caller that
+    // counts polls counts them from the clock, without a wake-up each.
+    virtual std::uint64_t pollSlices(std::uint64_t most) = 0;
 
     // The free-running count of the 18.2 Hz clock, and a wait until it
     // differs from a value read before.

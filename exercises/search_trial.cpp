@@ -1,5 +1,8 @@
 #include "exercises/search_trial.hpp"
 
+#include <cmath>
+#include <cstdint>
+
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "console/field_editor.hpp"
@@ -74,8 +77,18 @@ float computePollBudget(float budgetBase, float level) {
 void waitForSpace(Console& console, float pollBudget) {
     float pollCount = 1;
     for (;;) {
-        if (console.keyboard.pollKey() == " ") return;
-        pollCount = storeReal(pollCount + 1.0L);
+        // The polls a loop of one poll at a time would make before its count
+        // passed the budget, asked for in one go: they draw nothing, so the
+        // platform counts them from its clock instead of waking for each.
+        // (Counts stay whole numbers below 2^24, exact in a float.)
+        std::uint64_t most = 1;
+        if (pollBudget >= pollCount + 1.0L)
+            most = static_cast<std::uint64_t>(std::floor(static_cast<long double>(pollBudget)) -
+                                              pollCount) +
+                   1;
+        const Keyboard::Polled polled = console.keyboard.pollKeys(most);
+        if (polled.key == " ") return;
+        pollCount = storeReal(pollCount + static_cast<long double>(polled.polls));
         if (!(pollBudget >= pollCount)) return;
     }
 }

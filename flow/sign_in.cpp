@@ -1,4 +1,5 @@
 // The introduction and the pupil's sign-in.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -121,11 +122,14 @@ void introScreen(Console& console) {
     console.keyboard.pollKey();
     // The time the pupil takes decides how far the generator moves on: one
     // value per poll, the poll that finds the key included.
-    KeyText key;
-    do {
-        key = console.keyboard.pollKey();
-        console.nextRandom();
-    } while (key.empty());
+    // The polls are asked for in bulk and their values drawn on wake-up, the
+    // same values in the same order.
+    constexpr std::uint64_t kPollsAtOnce = std::uint64_t{1} << 32;
+    for (;;) {
+        const Keyboard::Polled polled = console.keyboard.pollKeys(kPollsAtOnce);
+        for (std::uint64_t poll = 0; poll < polled.polls; ++poll) console.nextRandom();
+        if (!polled.key.empty()) break;
+    }
 }
 
 void signIn(Console& console, PupilRecord& pupil) {

@@ -1,6 +1,7 @@
-// Machine-independent pacing, shared by every platform: the 18.2 Hz tick from the monotonic clock,
-// and the fixed slice of every keyboard poll on an absolute schedule. Pure
-// arithmetic on time points; the platform does the sleeping.
+// Machine-independent pacing, shared by every platform: the 18.2 Hz tick
+// from the monotonic clock, and the fixed slice of every keyboard poll on an
+// absolute schedule. Pure arithmetic on time points; the paced platform
+// (paced_platform.hpp) does the waiting through its backend.
 #pragma once
 
 #include <algorithm>
@@ -35,58 +36,61 @@ constexpr std::chrono::nanoseconds tickStart(std::uint64_t tick) {
     return std::chrono::nanoseconds(static_cast<std::int64_t>(ns));
 }
 
-// Polls are not put to sleep one by one: 2,000 wake-ups a second would cost
-// a few per cent of a core on a virtual machine. A poll whose deadline is
-// this far ahead of the clock sleeps until that deadline; the polls before
-// it return at once. So the platform sleeps once every 8 or 9 polls, a list of N
-// polls still lasts N slices to within this margin, and a key that arrives
-// meanwhile wakes the sleeping poll at once.
+// A batch of polls that ends less than this far ahead of the clock is not
+// slept: it returns at once, its polls counted as spent, and the next batch
+// starts where it ended, so the schedule stays absolute. A single poll (the
+// one that takes a key typed ahead) thus costs no wake-up.
 inline constexpr std::chrono::nanoseconds kSleepAhead{4'000'000};
-// A schedule further behind the clock than this was interrupted (the program
-// was stopped, the machine stalled) rather than jittered: it starts afresh
-// instead of making up for it with polls that take no time.
-inline constexpr std::chrono::nanoseconds kMaxLag{1'000'000'000};
 
-// The deadlines of the polls. Poll k of a run ends at start + k slices, so
-// time the program spends between polls, a sleep that wakes late and the
-// polls that return at once all even out, and N polls last N slices. A run
-// starts afresh after any other kind of wait, or when the program was busy
-// for longer than a slice between two polls (it did something else, and
-// must not make up for it with short polls).
-class PollSchedule {
+// The polls of one run, kept on an absolute schedule: poll k of a run ends
+// at its start + k slices. The platform does not wake for each poll: it asks
+// for a batch of up to `most`, sleeps until the batch's end or a key, and
+// counts from the clock the polls that went by. A key that arrives in poll
+// k's slice is that poll's. A run starts afresh after any other kind of
+// wait; between two batches of one run (the program took a key that was not
+// the one awaited) it goes on from where the last batch ended, so a list
+// lasts its N slices whatever the machine did meanwhile.
+class PollRun {
 public:
-    explicit PollSchedule(std::chrono::nanoseconds slice = kPollSlice,
-                          std::chrono::nanoseconds sleepAhead = kSleepAhead)
-        : slice_(slice), sleepAhead_(sleepAhead) {}
+    explicit PollRun(std::chrono::nanoseconds slice = kPollSlice) : slice_(slice) {}
 
-    struct Step {
-        Clock::time_point deadline;  // the end of this poll's slice
-        bool sleep;                  // sleep until then; otherwise return at once
-    };
-
-    // A poll that starts at `now`.
-    Step next(Clock::time_point now) {
-        if (!running_ || now - end_ > kMaxLag)
-            end_ = now + slice_;
-        else if (now - returned_ > slice_)
-            // Busy between two polls: no short polls to make up for it, but
-            // an advance the schedule had is kept, or the list would end early.
-            end_ = std::max(end_, now) + slice_;
-        else
-            end_ += slice_;
+    // A batch of at most `most` polls (at least one) asked for at `now`.
+    void begin(Clock::time_point now, std::uint64_t most) {
+        // No batch ends further than a few centuries away.
+        most_ = std::clamp<std::uint64_t>(most, 1, kMostPolls);
+        if (!running_) end_ = now;
+        start_ = end_;
         running_ = true;
-        return {end_, end_ - now >= sleepAhead_};
     }
-    // The poll returned at `now`.
-    void returned(Clock::time_point now) { returned_ = now; }
+    // The end of the batch's last poll.
+    Clock::time_point deadline() const {
+        return start_ + slice_ * static_cast<std::int64_t>(most_);
+    }
+    // The polls of the batch gone by at `now`, the one in progress included.
+    std::uint64_t pollsAt(Clock::time_point now) const {
+        if (now <= start_) return 1;
+        const auto slices =
+            static_cast<std::uint64_t>((now - start_ + slice_ - Clock::duration(1)) / slice_);
+        return std::clamp<std::uint64_t>(slices, 1, most_);
+    }
+    // The batch ended after `polls` polls: the next one follows them.
+    void end(std::uint64_t polls) { end_ = start_ + slice_ * static_cast<std::int64_t>(polls); }
+    // The run's time stood still this long (its list could not be seen):
+    // its remaining polls come that much later.
+    void standStill(Clock::duration length) {
+        start_ += length;
+        end_ += length;
+    }
     void restart() { running_ = false; }
     bool running() const { return running_; }
 
+    static constexpr std::uint64_t kMostPolls = std::uint64_t{1} << 40;
+
 private:
     std::chrono::nanoseconds slice_;
-    std::chrono::nanoseconds sleepAhead_;
+    Clock::time_point start_{};
     Clock::time_point end_{};
-    Clock::time_point returned_{};
+    std::uint64_t most_ = 1;
     bool running_ = false;
 };
 

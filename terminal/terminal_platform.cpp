@@ -14,10 +14,6 @@
 
 namespace orbeline::terminal {
 
-using pacing::kPollSlice;
-using pacing::tickStart;
-using pacing::ticksAt;
-
 namespace {
 
 TerminalSize querySize(int fd) {
@@ -56,7 +52,9 @@ RenderOptions renderOptionsFromEnvironment() {
 }
 
 TerminalPlatform::TerminalPlatform(TerminalOptions options)
-    : options_(options), size_(querySize(options.output)) {
+    : PacedPlatform(static_cast<paced::Backend&>(*this)),
+      options_(options),
+      size_(querySize(options.output)) {
     guard_ = std::make_unique<TerminalGuard>(options_.input, options_.output, size_);
     // The window may have become 80x25 at our request; the resize signal
     // says so too, but the first frame should not wait for it.
@@ -93,20 +91,13 @@ void TerminalPlatform::send(std::string_view bytes) {
     }
 }
 
-void TerminalPlatform::draw(const TextScreen& screen) {
-    const std::string frame = render(front_, ScreenImage::of(screen), size_, options_.render);
-    shownRevision_ = screen.revision();
-    redraw_ = false;
-    send(frame);  // one frame, one write
-}
-
 void TerminalPlatform::answerSignals() {
     if (!guard_) return;
     if (TerminalGuard::takeContinued()) {
         guard_->reenter();
         front_.shows = Front::Shows::Unknown;
         redraw_ = true;
-        schedule_.restart();
+        continuedAt_ = Clock::now();
         // The window may have changed while we were stopped.
         size_ = querySize(options_.output);
     }
@@ -117,36 +108,12 @@ void TerminalPlatform::answerSignals() {
     }
 }
 
-void TerminalPlatform::present(const TextScreen& screen) {
-    screen_ = &screen;
-    answerSignals();
-    if (!guard_) return;
-    // Before every poll: nothing to do unless something changed.
-    if (!redraw_ && screen.revision() == shownRevision_) return;
-    draw(screen);
-}
-
 bool TerminalPlatform::hidden() const {
     return size_.rows < kNeededSize.rows || size_.columns < kNeededSize.columns;
 }
 
-void TerminalPlatform::keep(std::size_t before) {
-    // Keys typed on the notice answer nothing the pupil can see.
-    if (hidden()) {
-        keys_.resize(before);
-        return;
-    }
-    // The queue never holds more than its capacity, and these keys come
-    // after those in it: any beyond the capacity would be forgotten there
-    // anyway. So a paste of any length costs a few hundred kilobytes.
-    if (keys_.size() > Keyboard::kQueueCapacity) keys_.resize(Keyboard::kQueueCapacity);
-}
-
 void TerminalPlatform::expireEscape(Clock::time_point now) {
-    if (!decoder_.waiting()) return;
-    const std::size_t before = keys_.size();
-    decoder_.expire(now - lastByte_, keys_);
-    keep(before);
+    if (decoder_.waiting()) decoder_.expire(now - lastByte_, keys_);
 }
 
 void TerminalPlatform::readInput() {
@@ -161,14 +128,12 @@ void TerminalPlatform::readInput() {
             answerSignals();
         }
     }
-    char buffer[4096];
+    char buffer[kReadLimit];
     const ssize_t n = ::read(options_.input, buffer, sizeof buffer);
     if (n > 0) {
         const auto now = Clock::now();
-        const std::size_t before = keys_.size();
         decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now - lastByte_,
                       keys_);
-        keep(before);
         lastByte_ = now;
         return;
     }
@@ -178,109 +143,61 @@ void TerminalPlatform::readInput() {
                               : std::string("lecture du terminal : ") + std::strerror(errno)};
 }
 
-void TerminalPlatform::wait(std::optional<Clock::time_point> deadline, Until until) {
-    for (;;) {
-        answerSignals();
-        // The true screen replaces the notice as soon as the window fits,
-        // even while the program waits.
-        if (redraw_ && screen_ != nullptr && guard_) draw(*screen_);
-        const auto now = Clock::now();
-        expireEscape(now);
-        if (until == Until::Key && !keys_.empty()) break;
-        if (until == Until::Shown && !hidden()) break;
-        if (deadline && now >= *deadline) break;
-
-        std::optional<Clock::time_point> wake = deadline;
-        if (decoder_.waiting()) {
-            const auto escDeadline = lastByte_ + KeyDecoder::kEscTimeout;
-            if (!wake || escDeadline < *wake) wake = escDeadline;
-        }
-        timespec timeout{};
-        if (wake) timeout = toTimespec(*wake - now);
-        pollfd fd{options_.input, POLLIN, 0};
-        const sigset_t* mask = guard_ ? &guard_->waitMask() : nullptr;
-        const int ready = ::ppoll(&fd, 1, wake ? &timeout : nullptr, mask);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            throw SessionEnded{std::string("attente du terminal : ") + std::strerror(errno)};
-        }
-        lastLook_ = Clock::now();
-        if (ready > 0) {
-            if (fd.revents & POLLNVAL) throw SessionEnded{"entrée fermée"};
-            // POLLHUP and POLLERR too: the read then tells EOF or EIO.
-            readInput();
-        }
-    }
+Clock::time_point TerminalPlatform::now() {
+    return Clock::now();
 }
 
-void TerminalPlatform::takeKeys(std::deque<KeyText>& queue) {
+void TerminalPlatform::waitUntil(std::optional<Clock::time_point> until) {
     answerSignals();
+    if (redraw_) return;  // a resize or a continue to answer first
     const auto now = Clock::now();
-    if (now - lastLook_ >= kPollSlice) {
-        // No wait has looked at the input for a slice: look, without waiting.
-        pollfd fd{options_.input, POLLIN, 0};
-        const timespec zero{0, 0};
-        const sigset_t* mask = guard_ ? &guard_->waitMask() : nullptr;
-        for (;;) {
-            const int ready = ::ppoll(&fd, 1, &zero, mask);
-            if (ready < 0 && errno == EINTR) continue;  // a resize: answered at the next frame
-            if (ready <= 0) break;
-            if (fd.revents & POLLNVAL) throw SessionEnded{"entrée fermée"};
-            readInput();
-        }
-        lastLook_ = now;
+    std::optional<Clock::time_point> wake = until;
+    if (decoder_.waiting()) {
+        const auto escDeadline = lastByte_ + KeyDecoder::kEscTimeout;
+        if (!wake || escDeadline < *wake) wake = escDeadline;
     }
-    expireEscape(now);
-    for (KeyText& key : keys_) {
-        if (queue.size() >= Keyboard::kQueueCapacity) break;  // forgotten, as the queue would
-        queue.push_back(std::move(key));
-    }
-    keys_.clear();
+    const timespec timeout = wake ? toTimespec(*wake - now) : timespec{};
+    pollfd fd{options_.input, POLLIN, 0};
+    const sigset_t* mask = guard_ ? &guard_->waitMask() : nullptr;
+    // One sleep: until the time, a byte, or a resize or continue signal.
+    if (::ppoll(&fd, 1, wake ? &timeout : nullptr, mask) < 0 && errno != EINTR)
+        throw SessionEnded{std::string("attente du terminal : ") + std::strerror(errno)};
 }
 
-void TerminalPlatform::waitForKeys() {
-    // Keys typed on the notice are dropped as they come: this waits on.
-    wait(std::nullopt, Until::Key);
-    schedule_.restart();
-}
-
-void TerminalPlatform::waitWhileHidden() {
+void TerminalPlatform::take(paced::Arrivals& arrivals) {
     answerSignals();
-    if (!hidden() || !guard_) return;
-    wait(std::nullopt, Until::Shown);
-    // The polls left start afresh, as after any other wait.
-    schedule_.restart();
-}
-
-void TerminalPlatform::pollSlice() {
-    // A list the notice hides does not run out: its time stands still until
-    // the window fits again, and the pupil gets the polls it had left.
-    waitWhileHidden();
-    const PollSchedule::Step step = schedule_.next(Clock::now());
-    // A key wakes the sleeping poll at once; the schedule stays absolute.
-    if (step.sleep) wait(step.deadline, Until::Key);
-    schedule_.returned(Clock::now());
-}
-
-std::uint32_t TerminalPlatform::tickCount() {
-    return static_cast<std::uint32_t>(ticksAt(Clock::now().time_since_epoch()));
-}
-
-void TerminalPlatform::waitTickChange(std::uint32_t seen) {
-    // A pause stands still behind the notice too: a verdict is shown for its
-    // whole time once the window fits (the tick that passed meanwhile counts
-    // as this one).
-    waitWhileHidden();
-    for (;;) {
-        const std::uint64_t now = ticksAt(Clock::now().time_since_epoch());
-        if (static_cast<std::uint32_t>(now) != seen) break;
-        wait(Clock::time_point(std::chrono::duration_cast<Clock::duration>(tickStart(now + 1))),
-             Until::Deadline);
+    // One read at most: a flood is taken a buffer at a time.
+    pollfd fd{options_.input, POLLIN, 0};
+    const timespec zero{0, 0};
+    const sigset_t* mask = guard_ ? &guard_->waitMask() : nullptr;
+    const int ready = ::ppoll(&fd, 1, &zero, mask);
+    if (ready < 0 && errno == EINTR) answerSignals();
+    if (ready > 0) {
+        if (fd.revents & POLLNVAL) throw SessionEnded{"entrée fermée"};
+        // POLLHUP and POLLERR too: the read then tells EOF or EIO.
+        readInput();
     }
-    schedule_.restart();
+    expireEscape(Clock::now());
+    for (KeyText& key : keys_) arrivals.keys.push_back(std::move(key));
+    keys_.clear();
+    if (redraw_) arrivals.redraw = true;
+    redraw_ = false;
+    if (continuedAt_) arrivals.continuedAt = continuedAt_;
+    continuedAt_.reset();
 }
 
-void TerminalPlatform::beep() {
+void TerminalPlatform::show(const TextScreen& screen, bool, bool whole) {
+    if (!guard_) return;
+    if (whole) front_.shows = Front::Shows::Unknown;
+    const std::string frame = render(front_, ScreenImage::of(screen), size_, options_.render);
+    send(frame);  // one frame, one write
+}
+
+bool TerminalPlatform::canBeSeen() {
+    return !hidden();
+}
+
+void TerminalPlatform::ring() {
     send("\a");
 }
 

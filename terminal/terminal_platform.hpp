@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "console/platform.hpp"
-#include "terminal/key_decoder.hpp"
+#include "platform/paced_platform.hpp"
 #include "platform/pacing.hpp"
+#include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
 #include "terminal/terminal_guard.hpp"
 
 namespace orbeline::terminal {
 
 using pacing::Clock;
-using pacing::PollSchedule;
 
 struct TerminalOptions {
     int input = 0;
@@ -59,7 +59,10 @@ inline constexpr KnownTerminal kEraseInDefaultColours[] = {
 RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& variable);
 RenderOptions renderOptionsFromEnvironment();
 
-class TerminalPlatform final : public Platform {
+// The terminal's backend under the shared paced platform: the tty's bytes
+// in through the decoder, the renderer's frames out, the notice while the
+// window is too small, and job control's stops and continues.
+class TerminalPlatform final : public paced::Backend, public paced::PacedPlatform {
 public:
     // Takes the terminal (raw mode, alternate screen). Throws
     // std::system_error when the input is no terminal.
@@ -71,50 +74,38 @@ public:
     // Gives the terminal back as it was; nothing is drawn afterwards.
     void restore();
 
-    void present(const TextScreen& screen) override;
-    void takeKeys(std::deque<KeyText>& queue) override;
-    void waitForKeys() override;
-    void pollSlice() override;
-    std::uint32_t tickCount() override;
-    void waitTickChange(std::uint32_t seen) override;
-    void beep() override;
-
     TerminalSize size() const { return size_; }
 
+    // The input read by one take: a flood of bytes is taken this much at a
+    // time, so that the waits around it keep their clock.
+    static constexpr std::size_t kReadLimit = 1024;
+
+    // paced::Backend
+    Clock::time_point now() override;
+    void waitUntil(std::optional<Clock::time_point> until) override;
+    void take(paced::Arrivals& arrivals) override;
+    void show(const TextScreen& screen, bool cursorOn, bool whole) override;
+    bool canBeSeen() override;
+    void ring() override;
+
 private:
-    enum class Until : std::uint8_t { Deadline, Key, Shown };
-    // The one place that sleeps: until `deadline`, or sooner once a key is
-    // decoded (Key) or the window fits again (Shown), reading input and
-    // answering signals meanwhile.
-    void wait(std::optional<Clock::time_point> deadline, Until until);
-    // While the notice hides the screen: waits until the window fits.
-    void waitWhileHidden();
     // The window is too small: the notice stands for the screen.
     bool hidden() const;
     void readInput();
-    // Keys decoded from `before` on: dropped on the notice, at most a
-    // queue's capacity kept.
-    void keep(std::size_t before);
     void expireEscape(Clock::time_point now);
-    // Resizes and continues seen by the handlers; redraws what must be.
+    // Resizes and continues seen by the handlers.
     void answerSignals();
-    void draw(const TextScreen& screen);
     void send(std::string_view bytes);
 
     TerminalOptions options_;
     TerminalSize size_;
     std::unique_ptr<TerminalGuard> guard_;
     Front front_;
-    const TextScreen* screen_ = nullptr;
-    std::uint64_t shownRevision_ = 0;
-    bool redraw_ = true;
+    bool redraw_ = false;
+    std::optional<Clock::time_point> continuedAt_;
     KeyDecoder decoder_;
     std::vector<KeyText> keys_;
     Clock::time_point lastByte_{};
-    // When a wait last looked at the input: takeKeys looks itself only when
-    // that was a slice ago or more.
-    Clock::time_point lastLook_{};
-    PollSchedule schedule_;
 };
 
 }  // namespace orbeline::terminal

@@ -8,9 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "console/platform.hpp"
+#include "platform/paced_platform.hpp"
 #include "platform/pacing.hpp"
 #include "platform/pixel_screen.hpp"
 
@@ -20,49 +22,40 @@ namespace orbeline::web {
 // breaks, each its full width.
 std::string screenText(const TextScreen& screen);
 
-// How far ahead of the clock a poll's deadline is when the page sleeps.
-inline constexpr std::chrono::nanoseconds kSleepAhead{10'000'000};
-
-class WebPlatform : public Platform {
+// The page's backend under the shared paced platform: keys from the page's
+// keydown events (a bounded number per look), sleeps on the browser's
+// timers (Asyncify turns each into a return to the browser's event loop),
+// the pixel screen's changed rows into the canvas, and whether the window
+// is large enough for the screen.
+class WebPlatform final : public paced::Backend, public paced::PacedPlatform {
 public:
     WebPlatform();
 
-    void present(const TextScreen& screen) override;
-    void takeKeys(std::deque<KeyText>& queue) override;
-    void waitForKeys() override;
-    void pollSlice() override;
-    std::uint32_t tickCount() override;
-    void waitTickChange(std::uint32_t seen) override;
-    void beep() override;
+    // Keys taken by one look at most.
+    static constexpr int kKeysPerLook = 256;
 
     // After the run: the last screen stays, with a line below it, for as
     // long as the page is open (never returns).
     [[noreturn]] void showEnding(const std::string& utf8Line);
 
-private:
-    void draw(const TextScreen& screen, bool force);
-    bool cursorOn(const TextScreen& screen, pacing::Clock::time_point now) const;
-    // How long until the cursor's blink phase next changes; negative when
-    // it never does (no cursor shown).
-    double millisToBlink(const TextScreen& screen, pacing::Clock::time_point now) const;
+    // paced::Backend
+    pacing::Clock::time_point now() override;
+    void waitUntil(std::optional<pacing::Clock::time_point> until) override;
+    void take(paced::Arrivals& arrivals) override;
+    void show(const TextScreen& screen, bool cursorOn, bool whole) override;
+    bool canBeSeen() override;
+    void ring() override;
 
+private:
     // Written by the page: its layout's generation (it grows when the window
     // changes size), the keys waiting, whether the last frame was painted.
     enum Shared { kLayout, kKeys, kPainted, kSharedCount };
     std::array<std::int32_t, kSharedCount> shared_{};
 
     pixels::PixelScreen pixels_;
-    int layout_ = -1;  // the page's layout generation the fit was made for
-    const TextScreen* screen_ = nullptr;
-    std::uint64_t shownRevision_ = 0;
-    bool shownCursor_ = false;
-    pacing::Clock::time_point changedAt_{};
-    // A browser's timer costs more than a kernel's sleep: the page sleeps
-    // once every 20 polls (10 ms ahead of the clock) rather than every 8.
-    pacing::PollSchedule schedule_{pacing::kPollSlice, kSleepAhead};
-    pacing::Clock::time_point lastDeadline_{};
+    int layout_ = -1;                 // the page's layout generation the fit was made for
+    std::uint64_t textRevision_ = 0;  // the screen the text copy shows
     bool ended_ = false;
-    bool catchingUp_ = false;  // behind the schedule after a late wake-up
 };
 
 }  // namespace orbeline::web

@@ -7,14 +7,18 @@
 #endif
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <numbers>
 #include <thread>
 
+#include "console/cp437.hpp"
 #include "console/text_screen.hpp"
 #include "window/sound.hpp"
 #include "window/window_system.hpp"
@@ -22,9 +26,6 @@
 namespace orbeline::window {
 
 using namespace std::chrono_literals;
-using pacing::kPollSlice;
-using pacing::tickStart;
-using pacing::ticksAt;
 
 namespace {
 
@@ -35,8 +36,6 @@ constexpr auto kToneLength = 150ms;
 // An audio device left open keeps a thread awake: closed again when the
 // bell has been quiet this long.
 constexpr auto kAudioIdle = 3s;
-// Waits up to this long sleep on the X connection; longer ones in SDL.
-constexpr auto kShortWait = 100ms;
 
 std::vector<std::int16_t> makeTone() {
     const int samples = static_cast<int>(kToneRate * kToneLength / 1s);
@@ -97,6 +96,15 @@ bool managedScreen(Display* display) {
 
 }  // namespace
 
+namespace {
+// Set when the process goes on after a stop (job control): the list's time
+// stood still meanwhile, as in the terminal.
+volatile sig_atomic_t continued = 0;
+void onContinue(int) {
+    continued = 1;
+}
+}  // namespace
+
 WindowOptions windowOptionsFromEnvironment() {
     WindowOptions options;
     if (const char* trace = std::getenv("ORBELINE_WINDOW_TRACE")) options.tracePath = trace;
@@ -112,9 +120,14 @@ bool displayAvailable() {
 }
 
 WindowPlatform::WindowPlatform(WindowOptions options)
-    : options_(std::move(options)), tone_(makeTone()) {
-    // Sharp pixels at every scale.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    : PacedPlatform(static_cast<paced::Backend&>(*this), {.blinks = true}),
+      options_(std::move(options)),
+      tone_(makeTone()) {
+    // The picture goes into the window's own surface (shared memory with
+    // the X server), never through a 3D library: it is only scaled by a
+    // whole number, and loading the software OpenGL of a machine without a
+    // graphics driver would cost tens of megabytes and threads.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Closing the window is the user's doing, never a signal's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The environment's SDL_VIDEODRIVER still wins over the drivers chosen.
@@ -130,13 +143,13 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     window_ = SDL_CreateWindow("ORBELINE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, flags);
     if (window_ != nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_ == nullptr)
-            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (SDL_GetWindowSurface(window_) == nullptr) {
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
     }
-    if (renderer_ == nullptr) {
+    if (window_ == nullptr) {
         const std::string why = SDL_GetError();
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
         SDL_Quit();
         throw WindowUnavailable(why);
     }
@@ -152,13 +165,15 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     }
     desktop::settleAndShow(window_, pixels::kLogicalWidth, pixels::kLogicalHeight);
     desktop::watchDisplay(window_);
+    struct sigaction onCont {};
+    onCont.sa_handler = onContinue;
+    sigemptyset(&onCont.sa_mask);
+    ::sigaction(SIGCONT, &onCont, nullptr);
     if (options_.fullScreen) toggleFullScreen();
     // Without a sound device the bell is silent, and says nothing.
     if (!sound::deviceLikely() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audioTried_ = true;
     if (!options_.tracePath.empty())
         trace_ = ::open(options_.tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    lastLook_ = Clock::now();
-    changedAt_ = lastLook_;
 }
 
 WindowPlatform::~WindowPlatform() {
@@ -166,8 +181,6 @@ WindowPlatform::~WindowPlatform() {
     // The process ends next: SDL's goodbye would only fail.
     if (desktop::lostFromOutside()) return;
     if (audio_ != 0) SDL_CloseAudioDevice(audio_);
-    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    SDL_DestroyRenderer(renderer_);
     SDL_DestroyWindow(window_);
     SDL_Quit();
 }
@@ -227,66 +240,160 @@ void WindowPlatform::handle(const SDL_Event& event) {
         case SDL_MOUSEMOTION:
             pointer_.mouseMoved();
             return;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET:
-            textureFresh_ = false;
-            dirty_ = true;
-            return;
         default:
             break;
     }
     if (mapper_.feed(event, keys_) == SdlKeys::Action::ToggleFullScreen) toggleFullScreen();
 }
 
-void WindowPlatform::drainEvents() {
+Clock::time_point WindowPlatform::now() {
+    return Clock::now();
+}
+
+void WindowPlatform::take(paced::Arrivals& arrivals) {
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) handle(event);
+    for (int n = 0; n < kEventsPerLook && SDL_PollEvent(&event) != 0; ++n) handle(event);
+    for (KeyText& key : keys_) arrivals.keys.push_back(std::move(key));
+    keys_.clear();
+    if (dirty_) arrivals.redraw = true;
+    dirty_ = false;
+    if (continued != 0) {
+        continued = 0;
+        arrivals.continuedAt = Clock::now();
+    }
+    stopToneWhenDone(Clock::now());
 }
 
-bool WindowPlatform::cursorOn(Clock::time_point now) const {
-    return screen_ != nullptr && screen_->cursorVisible() && pixels::cursorPhase(now - changedAt_);
+void WindowPlatform::waitUntil(std::optional<Clock::time_point> until) {
+    if (!keys_.empty() || dirty_ || continued != 0) return;
+    const auto now = Clock::now();
+    std::optional<Clock::time_point> wake = until;
+    if (audio_ != 0 && (!wake || toneEnds_ + kAudioIdle < *wake)) wake = toneEnds_ + kAudioIdle;
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+    if (xConnection_ >= 0) {
+        // On the X connection itself, which SDL has just read to the end: to
+        // the nanosecond, one wake-up. SDL's own wait counts in milliseconds
+        // and looks at its queues before and after.
+        const auto ns = wake ? std::chrono::duration_cast<std::chrono::nanoseconds>(*wake - now)
+                             : std::chrono::nanoseconds(0);
+        const timespec timeout{
+            static_cast<time_t>(std::max<std::int64_t>(0, ns.count()) / 1'000'000'000),
+            static_cast<long>(std::max<std::int64_t>(0, ns.count()) % 1'000'000'000)};
+        pollfd fd{xConnection_, POLLIN, 0};
+        ::ppoll(&fd, 1, wake ? &timeout : nullptr, nullptr);
+        return;
+    }
+    SDL_Event event;
+    int got = 0;
+    if (!wake) {
+        got = SDL_WaitEvent(&event);
+    } else {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*wake - now);
+        if (ms.count() >= 1)
+            got = SDL_WaitEventTimeout(&event, static_cast<int>(ms.count()));
+        else
+            std::this_thread::sleep_until(*wake);
+    }
+    if (got != 0) handle(event);
 }
 
-std::optional<Clock::time_point> WindowPlatform::nextBlink(Clock::time_point now) const {
-    if (screen_ == nullptr || !screen_->cursorVisible()) return std::nullopt;
-    // The phase is a function of the time since the last change: step ahead
-    // to the next change of it, then narrow it down to the millisecond.
-    const auto since = now - changedAt_;
-    const bool phase = pixels::cursorPhase(since);
-    constexpr auto kStep = 10ms;
-    for (auto ahead = kStep; ahead <= 3s; ahead += kStep) {
-        if (pixels::cursorPhase(since + ahead) == phase) continue;
-        auto low = ahead - kStep;
-        auto high = ahead;
-        while (high - low > 1ms) {
-            const auto middle = low + (high - low) / 2;
-            (pixels::cursorPhase(since + middle) == phase ? low : high) = middle;
+bool WindowPlatform::canBeSeen() {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    // A window the desktop made smaller than the picture would cut it.
+    return width >= pixels::kLogicalWidth && height >= pixels::kLogicalHeight;
+}
+
+void WindowPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
+    if (canBeSeen()) {
+        if (showingNotice_) whole = true;
+        showingNotice_ = false;
+        draw(screen, cursorOn, whole);
+        return;
+    }
+    // Smaller than the picture (the desktop allowed it despite the minimum
+    // size): the terminal's notice instead of a cut screen.
+    showingNotice_ = true;
+    if (!notice_) {
+        notice_ = std::make_unique<TextScreen>(*this);
+        notice_->moveCursor(1, 1);
+        notice_->printText("Agrandissez la fenêtre :"_cp);
+        notice_->endLine();
+        notice_->printText("il faut au moins 640 x 400 points.");
+        notice_->setCursorVisible(0);
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) throw SessionEnded{std::string("fenêtre : ") + SDL_GetError()};
+    const pixels::Image image = pixels::render(*notice_, pixels::FontSize::Small, false);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    for (int y = 0; y < std::min(surface->h, image.height); ++y) {
+        auto* target = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
+                                                 static_cast<std::ptrdiff_t>(y) * surface->pitch);
+        for (int x = 0; x < std::min(surface->w, image.width); ++x) {
+            const pixels::Pixel p = image.at(x, y);
+            target[x] = SDL_MapRGB(surface->format, p & 0xFF, (p >> 8) & 0xFF, (p >> 16) & 0xFF);
         }
-        return now + high;
     }
-    return std::nullopt;
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window_);
+    fitKnown_ = false;  // the picture is drawn whole when it comes back
 }
 
-void WindowPlatform::refresh(Clock::time_point now) {
-    if (screen_ == nullptr) return;
-    if (screen_->revision() != shownRevision_) changedAt_ = now;
-    const bool cursor = cursorOn(now);
-    if (!dirty_ && screen_->revision() == shownRevision_ && cursor == shownCursor_) return;
-    draw(*screen_, cursor);
+void WindowPlatform::copyRows(SDL_Surface* surface, int y, int height) {
+    const pixels::Image& image = pixels_.image();
+    const int magnify = fit_.magnify;
+    const SDL_PixelFormat* format = surface->format;
+    // The usual 32-bit surface (X's TrueColor) takes the rows as they are.
+    const bool direct =
+        format->format == SDL_PIXELFORMAT_RGB888 || format->format == SDL_PIXELFORMAT_ARGB8888;
+    std::vector<Uint32> line(static_cast<std::size_t>(image.width) *
+                             static_cast<std::size_t>(magnify));
+    for (int row = y; row < y + height; ++row) {
+        const pixels::Pixel* source =
+            image.pixels.data() +
+            static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width);
+        for (int x = 0; x < image.width; ++x) {
+            const pixels::Pixel p = source[x];
+            const Uint32 value =
+                0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+            for (int m = 0; m < magnify; ++m)
+                line[static_cast<std::size_t>(x * magnify + m)] = value;
+        }
+        for (int m = 0; m < magnify; ++m) {
+            const int targetY = fit_.y + row * magnify + m;
+            if (targetY < 0 || targetY >= surface->h) continue;
+            auto* target = static_cast<Uint8*>(surface->pixels) +
+                           static_cast<std::ptrdiff_t>(targetY) * surface->pitch;
+            // Cut alike on both sides in a window smaller than the picture.
+            const int from = std::max(0, -fit_.x);
+            const int to = std::min(static_cast<int>(line.size()), surface->w - fit_.x);
+            if (to <= from) continue;
+            if (direct) {
+                std::memcpy(target + static_cast<std::ptrdiff_t>(fit_.x + from) * 4,
+                            line.data() + from, static_cast<std::size_t>(to - from) * 4);
+            } else {
+                SDL_ConvertPixels(
+                    to - from, 1, SDL_PIXELFORMAT_ARGB8888, line.data() + from, (to - from) * 4,
+                    format->format,
+                    target + static_cast<std::ptrdiff_t>(fit_.x + from) * format->BytesPerPixel,
+                    surface->pitch);
+            }
+        }
+    }
 }
 
-WindowPlatform::DrawCost WindowPlatform::draw(const TextScreen& screen, bool cursor) {
+WindowPlatform::DrawCost WindowPlatform::draw(const TextScreen& screen, bool cursor, bool whole) {
     DrawCost cost;
-    int outputWidth = 0;
-    int outputHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) {
-        outputWidth = pixels::kLogicalWidth;
-        outputHeight = pixels::kLogicalHeight;
-    }
-    const pixels::Fit fit = pixels::fitWindow(outputWidth, outputHeight);
-    if (!fitKnown_ || fit.font != fit_.font || texture_ == nullptr) {
-        pixels_.setSize(fit.font);
-        textureFresh_ = false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) throw SessionEnded{std::string("fenêtre : ") + SDL_GetError()};
+    const pixels::Fit fit = pixels::fitWindow(surface->w, surface->h);
+    if (!fitKnown_ || fit.font != fit_.font || fit.x != fit_.x || fit.y != fit_.y ||
+        fit.magnify != fit_.magnify) {
+        if (!fitKnown_ || fit.font != fit_.font) pixels_.setSize(fit.font);
+        whole = true;
     }
     fit_ = fit;
     fitKnown_ = true;
@@ -297,93 +404,43 @@ WindowPlatform::DrawCost WindowPlatform::draw(const TextScreen& screen, bool cur
     const auto drawn = Clock::now();
     cost.pixels = drawn - start;
 
-    if (texture_ != nullptr && !textureFresh_) {
-        int w = 0;
-        int h = 0;
-        SDL_QueryTexture(texture_, nullptr, nullptr, &w, &h);
-        if (w != image.width || h != image.height) {
-            SDL_DestroyTexture(texture_);
-            texture_ = nullptr;
-        }
-    }
-    if (texture_ == nullptr) {
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
-                                     SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
-        if (texture_ == nullptr)
-            throw SessionEnded{std::string("fenêtre : ") + SDL_GetError()};
-        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
-        textureFresh_ = false;
-    }
-
-    // Only the band of rows that changed goes to the texture.
-    int first = 0;
-    int last = TextScreen::kRows - 1;
-    if (textureFresh_ && uploadedWidth_ == screen.width()) {
-        first = TextScreen::kRows;
-        last = -1;
-        const auto mark = [&](int row) {
-            first = std::min(first, row);
-            last = std::max(last, row);
-        };
-        for (int row = 0; row < TextScreen::kRows; ++row) {
-            for (int column = 0; column < screen.width(); ++column)
-                if (!(uploaded_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] ==
-                      screen.cell(row + 1, column + 1))) {
-                    mark(row);
-                    break;
-                }
-        }
-        if (cursor != shownCursor_ || uploadedCursorRow_ != screen.cursorRow()) {
-            mark(uploadedCursorRow_ - 1);
-            mark(screen.cursorRow() - 1);
-        }
-    }
-    if (first <= last) {
-        const int rowHeight = image.height / TextScreen::kRows;
-        const SDL_Rect band{0, first * rowHeight, image.width, (last - first + 1) * rowHeight};
-        const std::size_t offset =
-            static_cast<std::size_t>(band.y) * static_cast<std::size_t>(image.width);
-        SDL_UpdateTexture(texture_, &band, image.pixels.data() + offset,
-                          image.width * static_cast<int>(sizeof(pixels::Pixel)));
-        for (int row = first; row <= last; ++row)
-            for (int column = 0; column < screen.width(); ++column)
-                uploaded_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] =
-                    screen.cell(row + 1, column + 1);
-        uploadedWidth_ = screen.width();
-        uploadedCursorRow_ = screen.cursorRow();
-        textureFresh_ = true;
-    }
+    // Exactly the rows the pixel screen changed; everything after a change
+    // of the window.
+    const pixels::PixelScreen::Band band =
+        whole ? pixels::PixelScreen::Band{0, image.height} : pixels_.changed();
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (band.height > 0) copyRows(surface, band.y, band.height);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const auto uploaded = Clock::now();
     cost.upload = uploaded - drawn;
-
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect place{fit.x, fit.y, fit.width, fit.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &place);
-    SDL_RenderPresent(renderer_);
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (band.height > 0) {
+        SDL_Rect rect{std::max(0, fit.x), std::max(0, fit.y + band.y * fit.magnify),
+                      std::min(surface->w, fit.width), band.height * fit.magnify};
+        rect.h = std::min(rect.h, surface->h - rect.y);
+        if (rect.h > 0) SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    }
     cost.show = Clock::now() - uploaded;
-
-    const bool changed = screen.revision() != shownRevision_ || cursor != shownCursor_ || dirty_;
-    shownRevision_ = screen.revision();
-    shownCursor_ = cursor;
-    dirty_ = false;
-    if (trace_ >= 0 && changed) writeTrace(screen, cursor, fit);
+    if (trace_ >= 0) writeTrace(screen, cursor, fit, band.y, band.height);
     return cost;
 }
 
 // One frame as text: a header line, then the 25 rows as the code and the
 // attribute of every cell in hex, then "end". One write, so that a reader
 // never sees half a frame.
-void WindowPlatform::writeTrace(const TextScreen& screen, bool cursor, const pixels::Fit& fit) {
+void WindowPlatform::writeTrace(const TextScreen& screen, bool cursor, const pixels::Fit& fit,
+                                int bandY, int bandHeight) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "frame " + std::to_string(++frames_) + " width " +
-                      std::to_string(screen.width()) + " cursor " +
-                      std::to_string(screen.cursorRow()) + " " +
-                      std::to_string(screen.cursorColumn()) + " " +
-                      (screen.cursorVisible() ? "1" : "0") + " " + (cursor ? "1" : "0") +
-                      " font " + fontName(fit.font) +
-                      " place " + std::to_string(fit.x) + " " + std::to_string(fit.y) + " " +
-                      std::to_string(fit.width) + " " + std::to_string(fit.height) + "\n";
+    std::string out =
+        "frame " + std::to_string(++frames_) + " width " + std::to_string(screen.width()) +
+        " cursor " + std::to_string(screen.cursorRow()) + " " +
+        std::to_string(screen.cursorColumn()) + " " + (screen.cursorVisible() ? "1" : "0") + " " +
+        (cursor ? "1" : "0") + " font " + fontName(fit.font) + " place " + std::to_string(fit.x) +
+        " " + std::to_string(fit.y) + " " + std::to_string(fit.width) + " " +
+        std::to_string(fit.height) + " band " + std::to_string(bandY) + " " +
+        std::to_string(bandHeight) + "\n";
     for (int row = 1; row <= TextScreen::kRows; ++row) {
         for (int column = 1; column <= screen.width(); ++column) {
             const Cell& cell = screen.cell(row, column);
@@ -399,111 +456,14 @@ void WindowPlatform::writeTrace(const TextScreen& screen, bool cursor, const pix
 }
 
 WindowPlatform::DrawCost WindowPlatform::drawNow(const TextScreen& screen) {
-    screen_ = &screen;
-    return draw(screen, cursorOn(Clock::now()));
+    return draw(screen, cursorOn(Clock::now()), false);
 }
 
 std::string WindowPlatform::rendererName() const {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) != 0 || info.name == nullptr) return "?";
-    return info.name;
+    return "window surface, software";
 }
 
-void WindowPlatform::present(const TextScreen& screen) {
-    screen_ = &screen;
-    const auto now = Clock::now();
-    // Before every poll: the events only once a slice, like takeKeys.
-    if (now - lastLook_ >= kPollSlice) {
-        drainEvents();
-        lastLook_ = now;
-    }
-    refresh(now);
-}
-
-void WindowPlatform::wait(std::optional<Clock::time_point> deadline, bool untilKey) {
-    bool look = true;
-    for (;;) {
-        if (look) drainEvents();
-        auto now = Clock::now();
-        refresh(now);
-        stopToneWhenDone(now);
-        if (untilKey && !keys_.empty()) break;
-        if (deadline && now >= *deadline) break;
-
-        std::optional<Clock::time_point> wake = deadline;
-        if (const auto blink = nextBlink(now); blink && (!wake || *blink < *wake)) wake = blink;
-        if (audio_ != 0 && (!wake || toneEnds_ + kAudioIdle < *wake)) wake = toneEnds_ + kAudioIdle;
-
-        SDL_Event event;
-        int got = 0;
-        if (wake && xConnection_ >= 0 && *wake - now <= kShortWait) {
-            // A short sleep (a poll's, a tick's): on the X connection itself,
-            // which SDL has just read to the end. SDL's own wait counts in
-            // milliseconds and looks at its queues before and after, which
-            // costs more than the sleep, 250 times a second.
-            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*wake - now);
-            const timespec timeout{static_cast<time_t>(ns.count() / 1'000'000'000),
-                                   static_cast<long>(ns.count() % 1'000'000'000)};
-            pollfd fd{xConnection_, POLLIN, 0};
-            const int ready = ::ppoll(&fd, 1, &timeout, nullptr);
-            lastLook_ = Clock::now();
-            look = ready != 0;
-            continue;
-        }
-        if (!wake) {
-            got = SDL_WaitEvent(&event);
-        } else {
-            // SDL counts in milliseconds; the last fraction is slept here.
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(*wake - now);
-            if (ms.count() >= 1)
-                got = SDL_WaitEventTimeout(&event, static_cast<int>(ms.count()));
-            else
-                std::this_thread::sleep_until(*wake);
-        }
-        lastLook_ = Clock::now();
-        if (got != 0) handle(event);
-        // After an event there may be more; after a timeout there is none.
-        look = got != 0;
-    }
-}
-
-void WindowPlatform::takeKeys(std::deque<KeyText>& queue) {
-    const auto now = Clock::now();
-    if (now - lastLook_ >= kPollSlice) {
-        drainEvents();
-        lastLook_ = now;
-    }
-    for (KeyText& key : keys_) queue.push_back(std::move(key));
-    keys_.clear();
-}
-
-void WindowPlatform::waitForKeys() {
-    wait(std::nullopt, true);
-    schedule_.restart();
-}
-
-void WindowPlatform::pollSlice() {
-    const pacing::PollSchedule::Step step = schedule_.next(Clock::now());
-    // A key wakes the sleeping poll at once; the schedule stays absolute.
-    if (step.sleep) wait(step.deadline, true);
-    schedule_.returned(Clock::now());
-}
-
-std::uint32_t WindowPlatform::tickCount() {
-    return static_cast<std::uint32_t>(ticksAt(Clock::now().time_since_epoch()));
-}
-
-void WindowPlatform::waitTickChange(std::uint32_t seen) {
-    for (;;) {
-        const std::uint64_t now = ticksAt(Clock::now().time_since_epoch());
-        if (static_cast<std::uint32_t>(now) != seen) break;
-        wait(Clock::time_point(std::chrono::duration_cast<Clock::duration>(tickStart(now + 1))),
-             false);
-    }
-    schedule_.restart();
-}
-
-void WindowPlatform::beep() {
+void WindowPlatform::ring() {
     if (audio_ == 0 && !audioTried_) {
         SDL_AudioSpec want{};
         want.freq = kToneRate;

@@ -1,17 +1,19 @@
 // The platform in a window of its own (SDL2): the text screen drawn as
 // pixels at the largest whole-number scale that fits, keys from SDL events
-// through the shared key table, polls and ticks paced by the monotonic clock
-// as in the terminal, a short tone for the bell.
+// through the shared key table, polls and ticks paced by the shared paced
+// platform, a short tone for the bell.
 #pragma once
 
 #include <SDL.h>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "console/platform.hpp"
+#include "platform/paced_platform.hpp"
 #include "platform/pacing.hpp"
 #include "platform/pixel_screen.hpp"
 #include "window/sdl_keys.hpp"
@@ -43,7 +45,11 @@ struct WindowUnavailable : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-class WindowPlatform final : public Platform {
+// The window's backend under the shared paced platform: SDL's events in
+// (a bounded number per look), the pixel screen's changed rows out into the
+// window's own surface (no 3D library: the picture is only scaled by a whole
+// number), the French notice while the window is smaller than the picture.
+class WindowPlatform final : public paced::Backend, public paced::PacedPlatform {
 public:
     // Opens the window. Throws WindowUnavailable.
     explicit WindowPlatform(WindowOptions options = {});
@@ -51,63 +57,50 @@ public:
     WindowPlatform(const WindowPlatform&) = delete;
     WindowPlatform& operator=(const WindowPlatform&) = delete;
 
-    void present(const TextScreen& screen) override;
-    void takeKeys(std::deque<KeyText>& queue) override;
-    void waitForKeys() override;
-    void pollSlice() override;
-    std::uint32_t tickCount() override;
-    void waitTickChange(std::uint32_t seen) override;
-    void beep() override;
-
     void toggleFullScreen();
     bool fullScreen() const;
 
-    // For the benchmarks: draws the screen now, as present does when it
-    // changed, and reports the time spent in pixels and in the texture.
+    // Events handled by one look at most, so that a flood of them never
+    // holds a wait past its time.
+    static constexpr int kEventsPerLook = 256;
+
+    // For the benchmarks: draws the screen now, as a changed screen is
+    // drawn, and reports the time spent in pixels, in the copy to the
+    // window's surface and in showing it.
     struct DrawCost {
         Clock::duration pixels{}, upload{}, show{};
     };
     DrawCost drawNow(const TextScreen& screen);
-    // SDL's name of the renderer in use ("opengl", "software"...).
+    // How the window draws ("window surface, software").
     std::string rendererName() const;
 
+    // paced::Backend
+    Clock::time_point now() override;
+    void waitUntil(std::optional<Clock::time_point> until) override;
+    void take(paced::Arrivals& arrivals) override;
+    void show(const TextScreen& screen, bool cursorOn, bool whole) override;
+    bool canBeSeen() override;
+    void ring() override;
+
 private:
-    // The one place that sleeps: until `deadline`, or with `untilKey` until
-    // a key arrives, handling events and blinking the cursor meanwhile.
-    void wait(std::optional<Clock::time_point> deadline, bool untilKey);
-    void drainEvents();
     void handle(const SDL_Event& event);
-    // Draws when the screen, the cursor's phase or the window changed.
-    void refresh(Clock::time_point now);
-    bool cursorOn(Clock::time_point now) const;
-    std::optional<Clock::time_point> nextBlink(Clock::time_point now) const;
-    DrawCost draw(const TextScreen& screen, bool cursor);
-    void writeTrace(const TextScreen& screen, bool cursor, const pixels::Fit& fit);
+    DrawCost draw(const TextScreen& screen, bool cursor, bool whole);
+    // Copies image rows [y, y + height) to the surface at the fit's scale.
+    void copyRows(SDL_Surface* surface, int y, int height);
+    // One frame as text, with the image rows uploaded for it.
+    void writeTrace(const TextScreen& screen, bool cursor, const pixels::Fit& fit, int bandY,
+                    int bandHeight);
     void stopToneWhenDone(Clock::time_point now);
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
     pixels::PixelScreen pixels_;
     pixels::Fit fit_{};
     bool fitKnown_ = false;
-
-    const TextScreen* screen_ = nullptr;
-    std::uint64_t shownRevision_ = 0;
-    bool shownCursor_ = false;
-    bool dirty_ = true;  // the window must be drawn again (exposed, resized)
-    Clock::time_point changedAt_{};
-    // What the texture holds, to upload only the rows that changed.
-    std::array<std::array<Cell, TextScreen::kMaxColumns>, TextScreen::kRows> uploaded_{};
-    int uploadedWidth_ = 0;
-    int uploadedCursorRow_ = 0;
-    bool textureFresh_ = false;
+    bool dirty_ = false;  // the window must be drawn again (exposed, resized)
 
     SdlKeys mapper_;
     std::vector<KeyText> keys_;
-    Clock::time_point lastLook_{};
-    pacing::PollSchedule schedule_;
 
     SDL_AudioDeviceID audio_ = 0;
     bool audioTried_ = false;
@@ -123,6 +116,9 @@ private:
     desktop::Pointer pointer_;
     int trace_ = -1;
     std::uint64_t frames_ = 0;
+    // The notice shown while the window is smaller than the picture.
+    std::unique_ptr<TextScreen> notice_;
+    bool showingNotice_ = false;
 };
 
 }  // namespace orbeline::window

@@ -413,10 +413,9 @@ void thirtyAtOnce(int instances, int trialsEach) {
     row(1, alone);
     row(instances, crowd);
     std::printf(
-        "\nA negative deviation is a list that went early: the platform sleeps only "
-        "once its schedule is %.0f ms ahead of the clock, so the last polls of a list "
-        "may return at once.\n\n",
-        std::chrono::duration<double, std::milli>(orbeline::pacing::kSleepAhead).count());
+        "\nA deviation is how much later or earlier than its N slices the answer "
+        "screen reached the terminal: the platform sleeps until the list's end (or a "
+        "key) and counts the polls from the clock.\n\n");
 }
 
 }  // namespace

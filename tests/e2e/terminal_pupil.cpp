@@ -8,6 +8,7 @@
 #include <set>
 
 #include "console/cp437.hpp"
+#include "tests/support/screen_table.hpp"
 
 namespace orbeline::testing {
 
@@ -124,42 +125,19 @@ int cueRow(const EmulatedTerminal& t) {
 
 ScreenKind kindOf(const EmulatedTerminal& t) {
     const auto row = [&](int r) { return rowTrimmed(t, r); };
+    // A window too small for the screen shows the notice, if anything.
     if (t.rows() < 25 || t.columns() < 80)
         return begins(row(1), "Agrandissez") ? ScreenKind::Notice : ScreenKind::Other;
-    if (begins(row(1), "Agrandissez")) return ScreenKind::Notice;
-    if (!t.doubleWidth(1)) {
-        if (row(24).find("Pressez une touche pour continuer") != std::string::npos)
-            return ScreenKind::Title;
-        bool blank = true;
-        for (int r = 1; r <= 25 && blank; ++r) blank = row(r).empty();
-        return blank ? ScreenKind::Blank : ScreenKind::Other;
-    }
-    if (row(10).find("LIRE PLUS VITE") != std::string::npos)
-        return row(24) == " Appuie sur une touche pour continuer." ? ScreenKind::Splash
-                                                                   : ScreenKind::SplashLoading;
-    if (row(6) == "VOUS VOULEZ QUE LE TRAVAIL DES ELEVES" && row(22) == "             5...CM2")
-        return ScreenKind::Teacher;
-    if (row(2) == "  Ce logiciel va te permettre" &&
-        row(24) == " Appuie sur une touche pour continuer.")
-        return ScreenKind::Intro;
-    if (begins(row(2), "TON NOM:") && t.cursorRow() == 2) return ScreenKind::Name;
-    if (begins(row(7), "OUI/NON:") && t.cursorRow() == 7) return ScreenKind::UsedBefore;
-    if (begins(row(11), "AU TEST DE CONTROLE:") && t.cursorRow() == 11)
-        return ScreenKind::ControlTest;
-    if (row(14) == "DANS QUELLE CLASSE ES-TU" && begins(row(15), "(CP CE1 CE2 CM1 CM2) : ?"))
-        return ScreenKind::SchoolClass;
-    if (row(3) == "TU VEUX:" && row(12) == "     2  T'ENTRAINER") return ScreenKind::ActivityMenu;
-    if (cueRow(t) != 0) return ScreenKind::List;
-    if (begins(row(1), "TON NUMERO :")) return ScreenKind::Answer;
-    if (row(3) == "  JUSTE") return ScreenKind::Right;
-    if (row(22) == std::string(26, ' ') + "FAUX") return ScreenKind::Wrong;
-    if (begins(row(1), "NOM:") && row(9) == "APPUIE SUR  ENTREE") return ScreenKind::Results;
-    if (row(5) == " ON CONTINUE L'ENTRAINEMENT" && begins(row(15), std::string(15, ' ') + "?"))
-        return ScreenKind::Continue;
-    if (row(9) == "3  FIN") return ScreenKind::NextStep;
-    bool blank = true;
-    for (int r = 1; r <= 25 && blank; ++r) blank = row(r).empty();
-    return blank ? ScreenKind::Blank : ScreenKind::Other;
+    // The one classifier of every robot: tests/support/screens.txt.
+    ScreenView view;
+    view.columns = t.doubleWidth(1) ? 40 : 80;
+    view.row = row;
+    view.cursorRow = t.cursorRow();
+    view.cue = cueRow(t) != 0;
+    const std::string kind = screenKindOf(view);
+    for (int k = 0; k <= static_cast<int>(ScreenKind::Other); ++k)
+        if (kind == nameOf(static_cast<ScreenKind>(k))) return static_cast<ScreenKind>(k);
+    throw std::runtime_error("tests/support/screens.txt names a screen the robot lacks: " + kind);
 }
 
 std::string dump(const EmulatedTerminal& t) {

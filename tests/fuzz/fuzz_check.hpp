@@ -29,3 +29,12 @@ inline void scriptKeys(orbeline::testing::ScriptedPlatform& platform, const std:
         }
     }
 }
+
+// The input read a byte at a time; zeros once it is used up.
+struct FuzzReader {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t pos = 0;
+    bool more() const { return pos < size; }
+    int byte() { return pos < size ? data[pos++] : 0; }
+};

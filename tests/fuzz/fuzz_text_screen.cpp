@@ -12,14 +12,6 @@
 
 namespace {
 
-struct Reader {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos = 0;
-    bool more() const { return pos < size; }
-    int byte() { return pos < size ? data[pos++] : 0; }
-};
-
 void checkCursor(const orbeline::TextScreen& screen) {
     FUZZ_CHECK(screen.width() == 40 || screen.width() == 80);
     FUZZ_CHECK(screen.cursorRow() >= 1 && screen.cursorRow() <= 25);
@@ -41,7 +33,7 @@ int expectError(auto&& action) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     orbeline::testing::ScriptedPlatform platform;
     orbeline::TextScreen screen(platform);
-    Reader in{data, size};
+    FuzzReader in{data, size};
     while (in.more()) {
         switch (in.byte() % 8) {
             case 0: {

@@ -106,6 +106,42 @@ else
   fail "three planted includes reported as: $out"
 fi
 
+# A front-end's platform must be a backend under the paced platform, and
+# must not pace itself.
+backend_tree() {
+  clean_tree "$1"
+  printf '#pragma once\n#include "platform/paced_platform.hpp"\nclass TerminalPlatform final : public paced::Backend, public paced::PacedPlatform {};\n' \
+    >"$1/terminal/terminal_platform.hpp"
+}
+tree=$scratch/backend
+rm -rf "$tree"
+backend_tree "$tree"
+if out=$("$check" "$tree" 2>&1) && grep -q 'terminal/ TerminalPlatform: backend' <<<"$out"; then
+  pass "a front-end under the paced platform is shown as its backend"
+else
+  fail "a front-end under the paced platform: $out"
+fi
+rm -rf "$tree"
+backend_tree "$tree"
+printf '#pragma once\nclass WebPlatform : public Platform {};\n' >"$tree/web/web_platform.hpp"
+if out=$("$check" "$tree" 2>&1); then
+  fail "a front-end platform that is no backend: passed"
+elif grep -q '^web/web_platform.hpp:1: .*not a paced::Backend' <<<"$out"; then
+  pass "a front-end platform that is no backend fails"
+else
+  fail "a front-end platform that is no backend reported as: $out"
+fi
+rm -rf "$tree"
+backend_tree "$tree"
+printf '// one\nauto t = pacing::ticksAt(now);\n' >>"$tree/window/window.cpp"
+if out=$("$check" "$tree" 2>&1); then
+  fail "a front-end that paces itself: passed"
+elif grep -q '^window/window.cpp:4: decides pacing itself (ticksAt)' <<<"$out"; then
+  pass "a front-end that paces itself fails"
+else
+  fail "a front-end that paces itself reported as: $out"
+fi
+
 # A tree without any source is an error, not a pass.
 mkdir -p "$scratch/empty"
 if "$check" "$scratch/empty" >/dev/null 2>&1; then

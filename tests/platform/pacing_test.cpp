@@ -1,5 +1,5 @@
-// The pacing arithmetic: tick boundaries and the poll schedule, on made-up
-// time points (no real time is measured here; the benchmarks do that).
+// The pacing arithmetic: tick boundaries and the poll runs, on made-up time
+// points (no real time is measured here; the benchmarks do that).
 #include "platform/pacing.hpp"
 
 #include <gtest/gtest.h>
@@ -9,13 +9,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using std::chrono::nanoseconds;
-
-TEST(Pacing, TheSliceIsOneTwoThousandthOfASecond) {
-    EXPECT_EQ(kPollsPerSecond, 2000);
-    EXPECT_EQ(kPollSlice, 500us);
-    // The reference lists: a CP pupil's first evaluation list and CM2's.
-    EXPECT_EQ(59049 * kPollSlice, 29524500us);
-}
 
 TEST(Pacing, TicksAre65536Over1193180Seconds) {
     EXPECT_EQ(ticksAt(0ns), 0u);
@@ -41,107 +34,46 @@ TEST(Pacing, TickStartIsTheFirstNanosecondOfItsTick) {
     }
 }
 
-// A program polling in a loop over a schedule, on a made-up clock: each
-// poll takes `work` of the program's time, and a sleep wakes `late`.
-struct Simulation {
-    PollSchedule schedule;
-    Clock::time_point now{1s};
-    int sleeps = 0;
-
-    // Returns when the last of `polls` polls ends.
-    Clock::time_point run(long polls, nanoseconds work = 2us, nanoseconds late = 60us) {
-        for (long i = 0; i < polls; ++i) {
-            now += work;
-            const PollSchedule::Step step = schedule.next(now);
-            if (step.sleep) {
-                ++sleeps;
-                if (step.deadline > now) now = step.deadline + late;
-            }
-            schedule.returned(now);
-        }
-        return now;
-    }
-};
-
-TEST(Pacing, NPollsLastNSlicesToWithinTheSleepMargin) {
-    for (const long polls : {1L, 7L, 8L, 9L, 100L, 1000L, 59049L, 100000L}) {
-        Simulation sim;
-        const auto start = sim.now;
-        const auto elapsed = sim.run(polls) - start;
-        const auto nominal = polls * kPollSlice;
-        EXPECT_LE(elapsed, nominal + 100us) << polls;
-        EXPECT_GE(elapsed, nominal - kSleepAhead) << polls;
+TEST(PollRun, ABatchEndsAtItsLastSliceAndAKeyBelongsToTheSliceItCameIn) {
+    const Clock::time_point t0{1s};
+    struct Case {
+        const char* name;
+        std::uint64_t most;
+        nanoseconds keyAt;  // from the batch's start; negative: no key
+        std::uint64_t polls;
+    };
+    const Case cases[] = {
+        {"one poll", 1, -1ns, 1},
+        {"a CP pupil's list", 59049, -1ns, 59049},
+        {"a key at once", 100, 0ns, 1},
+        {"a key inside the first slice", 100, 499us, 1},
+        {"a key on the first slice's end", 100, 500us, 1},
+        {"a key just after it", 100, 500us + 1ns, 2},
+        {"a key in slice 20", 100, 9'750us, 20},
+        {"a key after the end", 100, 80ms, 100},
+    };
+    for (const Case& c : cases) {
+        PollRun run;
+        run.begin(t0, c.most);
+        EXPECT_EQ(run.deadline() - t0, kPollSlice * static_cast<std::int64_t>(c.most)) << c.name;
+        const auto end = c.keyAt < 0ns ? run.deadline() : t0 + c.keyAt;
+        EXPECT_EQ(run.pollsAt(end), c.polls) << c.name;
     }
 }
 
-TEST(Pacing, OneSleepForEveryEightOrNinePolls) {
-    // Eight polls are 4 ms; the program's own time between them makes it
-    // nine now and then.
-    Simulation sim;
-    sim.run(72000);
-    EXPECT_GE(sim.sleeps, 8000);
-    EXPECT_LE(sim.sleeps, 9000);
-}
-
-TEST(Pacing, LateWakeUpsAreMadeUp) {
-    // Every sleep wakes 3 ms late (a loaded machine): the polls after it
-    // return at once until the schedule is ahead again.
-    Simulation sim;
-    const auto start = sim.now;
-    const auto elapsed = sim.run(10000, 2us, 3ms) - start;
-    EXPECT_LE(elapsed, 10000 * kPollSlice + 3ms);
-    EXPECT_GE(elapsed, 10000 * kPollSlice - kSleepAhead);
-}
-
-TEST(Pacing, BusyLongerThanASliceStartsAfresh) {
-    // Drawing between two polls took 3 slices: no run of short polls to
-    // catch up; the next poll is a whole slice again.
-    PollSchedule schedule;
-    Clock::time_point now{1s};
-    schedule.next(now);
-    schedule.returned(now);
-    now += 3 * kPollSlice;
-    EXPECT_EQ(schedule.next(now).deadline, now + kPollSlice);
-    // Busy for less than a slice: absorbed by the schedule.
-    schedule.returned(now);
-    const auto first = now + kPollSlice;
-    now += kPollSlice / 2;
-    EXPECT_EQ(schedule.next(now).deadline, first + kPollSlice);
-}
-
-TEST(Pacing, BusyWhileAheadKeepsTheAdvance) {
-    // Eight polls returned at once put the schedule 4 ms ahead; drawing then
-    // takes two slices: the list must not lose the advance and end early.
-    PollSchedule schedule;
-    Clock::time_point now{1s};
-    Clock::time_point deadline{};
-    for (int k = 0; k < 8; ++k) {
-        deadline = schedule.next(now).deadline;
-        schedule.returned(now);
-    }
-    now += 2 * kPollSlice;
-    EXPECT_EQ(schedule.next(now).deadline, deadline + kPollSlice);
-}
-
-TEST(Pacing, AStallBeyondTheLagLimitStartsAfresh) {
-    PollSchedule schedule;
-    Clock::time_point now{1s};
-    const PollSchedule::Step step = schedule.next(now);
-    // The sleep ended two seconds late (the program was stopped).
-    now = step.deadline + 2s;
-    schedule.returned(now);
-    EXPECT_EQ(schedule.next(now).deadline, now + kPollSlice);
-}
-
-TEST(Pacing, AnotherKindOfWaitStartsAfresh) {
-    PollSchedule schedule;
-    Clock::time_point now{1s};
-    schedule.next(now);
-    schedule.returned(now);
-    schedule.restart();
-    EXPECT_FALSE(schedule.running());
-    now += kPollSlice / 4;
-    EXPECT_EQ(schedule.next(now).deadline, now + kPollSlice);
+TEST(PollRun, TheNextBatchGoesOnFromTheLastOneAndStandingStillMovesItOn) {
+    const Clock::time_point t0{1s};
+    PollRun run;
+    run.begin(t0, 1000);
+    run.end(run.pollsAt(t0 + 2ms));  // a key in poll 4
+    // The program took its key late; the polls went on meanwhile.
+    run.begin(t0 + 10ms, 996);
+    EXPECT_EQ(run.deadline(), t0 + 1000 * kPollSlice);
+    run.standStill(3s);
+    EXPECT_EQ(run.deadline(), t0 + 3s + 1000 * kPollSlice);
+    run.restart();
+    run.begin(t0 + 20s, 10);
+    EXPECT_EQ(run.deadline(), t0 + 20s + 10 * kPollSlice);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ public:
     void present(const TextScreen&) override {}
     void takeKeys(std::deque<KeyText>&) override {}
     void waitForKeys() override {}
-    void pollSlice() override {}
+    std::uint64_t pollSlices(std::uint64_t) override { return 1; }
     std::uint32_t tickCount() override { return 0; }
     void waitTickChange(std::uint32_t) override {}
     void beep() override {}

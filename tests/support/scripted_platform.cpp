@@ -89,14 +89,20 @@ void ScriptedPlatform::waitForKeys() {
     deliverDue();
 }
 
-void ScriptedPlatform::pollSlice() {
-    ++polls_;
-    now_ += kPollMicros;
-    ++idlePolls_;
-    deliverDue();
-    if (arrived_.empty() && idlePolls_ > idlePollLimit_) {
-        idlePolls_ = 0;
-        if (!scheduledLeft()) askIdle("polls");
+std::uint64_t ScriptedPlatform::pollSlices(std::uint64_t most) {
+    ++pollCalls_;
+    // Poll by poll on the virtual clock, so that a key scripted at a poll
+    // count or a time is found by the very poll it would be one at a time.
+    for (std::uint64_t poll = 1;; ++poll) {
+        ++polls_;
+        now_ += kPollMicros;
+        ++idlePolls_;
+        deliverDue();
+        if (arrived_.empty() && idlePolls_ > idlePollLimit_) {
+            idlePolls_ = 0;
+            if (!scheduledLeft()) askIdle("polls");
+        }
+        if (!arrived_.empty() || poll >= most) return poll;
     }
 }
 

@@ -43,6 +43,8 @@ public:
     void setIdlePollLimit(std::uint64_t polls) { idlePollLimit_ = polls; }
 
     std::uint64_t polls() const { return polls_; }
+    // How often the program asked for polls (one call may spend many).
+    std::uint64_t pollCalls() const { return pollCalls_; }
     std::uint64_t nowMicros() const { return now_; }
     int beeps() const { return beeps_; }
     // Frames that showed a changed screen, and all present calls.
@@ -50,12 +52,14 @@ public:
     int presents() const { return presents_; }
     std::uint64_t tickWaits() const { return tickWaits_; }
     std::size_t keysNotDelivered() const;
+    // Keys arrived that takeKeys has not given yet.
+    bool keysArrived() const { return !arrived_.empty(); }
 
     // Platform
     void present(const TextScreen& screen) override;
     void takeKeys(std::deque<KeyText>& queue) override;
     void waitForKeys() override;
-    void pollSlice() override;
+    std::uint64_t pollSlices(std::uint64_t most) override;
     std::uint32_t tickCount() override;
     void waitTickChange(std::uint32_t seen) override;
     void beep() override { ++beeps_; }
@@ -74,6 +78,7 @@ private:
     std::uint64_t idlePollLimit_ = 200000;
     std::uint64_t idlePolls_ = 0;
     std::uint64_t polls_ = 0;
+    std::uint64_t pollCalls_ = 0;
     std::uint64_t now_ = 0;
     std::uint64_t tickWaits_ = 0;
     int beeps_ = 0;

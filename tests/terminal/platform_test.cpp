@@ -241,6 +241,26 @@ TEST_F(PlatformOnPty, AWaitForAKeyIgnoresKeysTypedOnTheNotice) {
     person.join();
     EXPECT_EQ(key, "b");
 }
+// However fast input floods in, one poll reads a bounded amount of it: the
+// rest waits in the tty for the polls after it, so a flood never holds a
+// poll (and the list's clock) until the tty is empty.
+TEST_F(PlatformOnPty, OnePollReadsABoundedAmountOfAFlood) {
+    output();
+    // As much as the pty holds (4095 bytes on Linux).
+    const std::string flood(3 * TerminalPlatform::kReadLimit + 100, 'a');
+    type(flood);
+    // The pty hands it over in the background: wait until it all arrived.
+    for (int i = 0; i < 1000 && unreadInput() < static_cast<int>(flood.size()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(unreadInput(), static_cast<int>(flood.size()));
+    (void)console_->keyboard.pollKey();
+    // A poll looks twice at most: before its frame and as its slice starts.
+    EXPECT_GE(unreadInput(), static_cast<int>(flood.size() - 2 * TerminalPlatform::kReadLimit));
+    // The keys all come, poll by poll.
+    EXPECT_EQ(pollKeys(flood.size() - 1).size(), flood.size() - 1);
+    EXPECT_EQ(unreadInput(), 0);
+}
+
 TEST_F(PlatformOnPty, BeepRingsTheBell) {
     console_->screen.printText("\a");
     output();

@@ -8,31 +8,30 @@ function row(s, n) { return trimEnd(s.rows[n - 1] || ''); }
 function blank(s) { return s.rows.every((r) => r.trim() === ''); }
 
 // Which screen the text copy shows.
+// The one classifier of every robot, the C++ ones included:
+// tests/support/screens.txt (its format is described there).
+const screenRules = require('node:fs')
+  .readFileSync(require('node:path').join(__dirname, '..', 'support', 'screens.txt'), 'utf8')
+  .split('\n').filter((line) => line !== '' && !line.startsWith('#'))
+  .map((line) => { const [kind, columns, ...conditions] = line.split('\t'); return { kind, columns, conditions }; });
+
+function holds(condition, s) {
+  // The page's text copy has no colours: a cue is never seen here.
+  if (condition === 'cue') return false;
+  if (condition[0] === '@') return s.row === Number(condition.slice(1));
+  const op = condition.search(/[=^~]/);
+  const text = condition.slice(op + 1);
+  const shown = row(s, Number(condition.slice(0, op)));
+  if (condition[op] === '=') return shown === text;
+  if (condition[op] === '^') return shown.startsWith(text);
+  return shown.includes(text);
+}
+
 function kindOf(s) {
-  const r = (n) => row(s, n);
-  if (s.width === 80) {
-    if (r(24).includes('Pressez une touche pour continuer')) return 'title';
-    return blank(s) ? 'blank' : 'other';
+  for (const rule of screenRules) {
+    if (rule.columns !== 'any' && Number(rule.columns) !== s.width) continue;
+    if (rule.conditions.every((c) => holds(c, s))) return rule.kind;
   }
-  if (r(10).includes('LIRE PLUS VITE'))
-    return r(24) === ' Appuie sur une touche pour continuer.' ? 'splash' : 'splash (loading)';
-  if (r(6) === 'VOUS VOULEZ QUE LE TRAVAIL DES ELEVES' && r(22) === '             5...CM2')
-    return 'teacher';
-  if (r(2) === '  Ce logiciel va te permettre' && r(24) === ' Appuie sur une touche pour continuer.')
-    return 'intro';
-  if (r(2).startsWith('TON NOM:') && s.row === 2) return 'name';
-  if (r(7).startsWith('OUI/NON:') && s.row === 7) return 'used before';
-  if (r(11).startsWith('AU TEST DE CONTROLE:') && s.row === 11) return 'control';
-  if (r(14) === 'DANS QUELLE CLASSE ES-TU' && r(15).startsWith('(CP CE1 CE2 CM1 CM2) : ?'))
-    return 'class';
-  if (r(3) === 'TU VEUX:' && r(12) === "     2  T'ENTRAINER") return 'activity menu';
-  if (r(1).startsWith('TON NUMERO :')) return 'answer';
-  if (r(3) === '  JUSTE') return 'JUSTE';
-  if (r(22) === ' '.repeat(26) + 'FAUX') return 'FAUX';
-  if (r(1).startsWith('NOM:') && r(9) === 'APPUIE SUR  ENTREE') return 'results';
-  if (r(5) === " ON CONTINUE L'ENTRAINEMENT" && r(15).startsWith(' '.repeat(15) + '?'))
-    return 'continue';
-  if (r(9) === '3  FIN') return 'next step';
   return blank(s) ? 'blank' : 'other';
 }
 

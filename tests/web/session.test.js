@@ -58,7 +58,8 @@ test('a whole session: evaluation, training set, 3  FIN', async () => {
     await pupil.type('3');
 
     // The cleared 80-column screen stays, with the line on how to start again.
-    const last = await waitFor(page, 'the ending line', async () => true);
+    await waitFor(page, 'the cleared 80-column screen',
+                  (s) => s.width === 80 && kindOf(s) === 'blank');
     await page.waitForSelector('#ending:not([hidden])', { timeout: 10000 });
     const end = await pupil.screen();
     assert.strictEqual(end.width, 80, dump(end));
@@ -66,7 +67,8 @@ test('a whole session: evaluation, training set, 3  FIN', async () => {
     const line = await page.textContent('#ending');
     assert.match(line, /rechargez la page \(bouton ↻ du navigateur, ou Ctrl\+R\u00a0; Cmd\+R sur Mac\)\.$/);
     assert.doesNotMatch(line, /F5/, 'a Chromebook has no F5, a Mac does not use it');
-    assert.ok(last);
+    // Nothing reads the keyboard any more: no cursor invites a key.
+    assert.strictEqual(end.visible, false, dump(end));
     assert.deepStrictEqual(requests, [], 'no request besides the page itself');
     assert.deepStrictEqual(errors, []);
   } finally {

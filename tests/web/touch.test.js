@@ -328,7 +328,7 @@ test('the page fits any window, with or without the keys', async () => {
     ['a phone on its side', touchDevice(844, 390, 3), '', true, true],
     ['a whiteboard asked for keys', { viewport: { width: 1280, height: 720 } }, '?clavier=oui', true, true],
     ['a touch laptop told no keys', touchDevice(1366, 768, 1), '?clavier=non', false, true],
-    ['a small window', { viewport: { width: 500, height: 350 } }, '', false, false],
+    // (A small desktop window shows the notice instead: unseen.test.js.)
     ['a desktop window', { viewport: { width: 1280, height: 800 } }, '', false, true],
   ];
   for (const [what, options, suffix, keys, whole] of cases) {

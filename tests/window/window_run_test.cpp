@@ -243,5 +243,72 @@ TEST_F(WindowRun, AFrenchNumberRowAnswersEveryNumberScreen) {
     pupil_->await(ScreenKind::Intro);
 }
 
+// The window uploads exactly the image rows the pixel screen changed: every
+// frame's band applied to the image kept from the frames before gives the
+// whole frame, also when only the cursor moved along its row (a blank typed
+// over a blank in a typed line), where the cells stay the same.
+TEST_F(WindowRun, TheRowsUploadedForEachFrameMakeTheWholeFrame) {
+    start();
+    pupil_->startUpToName();
+    pupil_->type("ana\r");
+    pupil_->await(ScreenKind::UsedBefore);
+    pupil_->type("non\r");
+    pupil_->await(ScreenKind::SchoolClass);
+    const std::size_t typed = session_->frames().size();
+    pupil_->type("  ");
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        return session_->frames().size() > typed &&
+               session_->frames().back().image.cursorColumn ==
+                   session_->frames()[typed - 1].image.cursorColumn + 2;
+    })) << dump(session_->screen());
+    pixels::Image kept;
+    std::optional<pixels::FontSize> font;
+    for (const TraceFrame& frame : session_->frames()) {
+        ASSERT_GE(frame.bandHeight, 0) << "frame " << frame.number << " tells no band";
+        const pixels::Image whole =
+            pixels::render(RebuiltScreen(frame).screen(), frame.font, frame.cursorOn);
+        if (font != frame.font) {
+            kept = pixels::Image{whole.width, whole.height,
+                                 std::vector<pixels::Pixel>(whole.pixels.size(), 0)};
+            font = frame.font;
+        }
+        const auto from = static_cast<std::size_t>(frame.bandY) * static_cast<std::size_t>(whole.width);
+        const auto count = static_cast<std::size_t>(frame.bandHeight) * static_cast<std::size_t>(whole.width);
+        std::copy_n(whole.pixels.begin() + static_cast<std::ptrdiff_t>(from), count,
+                    kept.pixels.begin() + static_cast<std::ptrdiff_t>(from));
+        ASSERT_TRUE(kept.pixels == whole.pixels)
+            << "frame " << frame.number << " (band " << frame.bandY << " +" << frame.bandHeight
+            << ") leaves stale rows";
+    }
+}
+
+// A window the desktop lets become smaller than the picture shows the
+// terminal's notice, and the list's time stands still behind it: the list
+// comes back whole when the window is large again, and only then runs out.
+TEST_F(WindowRun, AListStandsStillWhileTheWindowIsTooSmall) {
+    start();
+    pupil_->startUpToName();
+    pupil_->type("banc\r");
+    pupil_->await(ScreenKind::UsedBefore);
+    pupil_->type("oui\r");
+    pupil_->await(ScreenKind::ControlTest);
+    pupil_->type("30\r");  // a list of 4239 polls, 2.1 s
+    pupil_->await(ScreenKind::ActivityMenu);
+    pupil_->type("1");
+    pupil_->awaitList(40);
+    const auto [width, height] = session_->windowSize();
+    session_->resizeWindow(500, 350);
+    // Twice the list's time while the notice stands for it.
+    session_->pumpUntil([] { return false; }, 4300ms);
+    EXPECT_EQ(kindOf(session_->screen()), ScreenKind::List) << dump(session_->screen());
+    const std::size_t before = session_->frames().size();
+    session_->resizeWindow(width, height);
+    // Drawn whole again, the list still there; then its end by itself.
+    ASSERT_TRUE(session_->pumpUntil([&] { return session_->frames().size() > before; }))
+        << dump(session_->screen());
+    EXPECT_EQ(kindOf(session_->screen()), ScreenKind::List) << dump(session_->screen());
+    pupil_->await(ScreenKind::Answer);
+}
+
 }  // namespace
 }  // namespace orbeline::testing

@@ -51,6 +51,8 @@ TraceFrame parseFrame(const std::string& record) {
         frame.image.cursorColumn >> visible >> on >> word >> font >> word >> frame.x >> frame.y >>
         frame.width >> frame.height;
     if (!in) throw std::runtime_error("trace: bad header in\n" + record);
+    // The image rows the window uploaded for this frame.
+    if (std::string band; in >> band && band == "band") in >> frame.bandY >> frame.bandHeight;
     frame.image.width = width;
     frame.image.cursorVisible = visible != 0;
     frame.cursorOn = on != 0;

@@ -57,6 +57,7 @@ struct TraceFrame {
     bool cursorOn = false;
     pixels::FontSize font = pixels::FontSize::Small;
     int x = 0, y = 0, width = 0, height = 0;  // the image's place in the window
+    int bandY = 0, bandHeight = -1;           // the image rows uploaded (-1: not told)
 };
 
 // A text screen that shows exactly a frame's cells and cursor, printed
@@ -130,7 +131,8 @@ public:
     // Whether the window shows, pixel for pixel, what the pixel screen draws
     // for the last frame: waits for that up to `limit`; `why` says what
     // differed. The last images compared are left in `keepDir` as PPM.
-    bool showsLastFrame(std::string& why, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool showsLastFrame(std::string& why,
+                        std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     std::optional<Ending> waitForEnd(std::chrono::milliseconds limit = std::chrono::seconds(30));
     std::string errorOutput() const;

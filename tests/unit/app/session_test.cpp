@@ -1,5 +1,6 @@
-// Closing the window is an orderly end: the run stops where it stands, with
-// status 0 and nothing to report; any other end from outside is a failure.
+// app/session.cpp: the outside world ending the run (the user closing the
+// program's window) is an orderly end, with status 0 and nothing to report;
+// any other end from outside is a failure.
 #include <gtest/gtest.h>
 
 #include "app/session.hpp"
