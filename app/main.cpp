@@ -200,6 +200,7 @@ int runInTerminal() {
         [&] {
             terminal::TerminalOptions options;
             options.render = terminal::renderOptionsFromEnvironment();
+            options.guard = terminal::guardOptionsFromEnvironment();
             platform = std::make_unique<terminal::TerminalPlatform>(options);
             console = std::make_unique<Console>(*platform);
         },

@@ -26,6 +26,8 @@ struct TerminalOptions {
     int input = 0;
     int output = 1;
     RenderOptions render{};
+    // With `guard.ask`, the terminal's answer decides double width.
+    GuardOptions guard{};
 };
 
 // Terminals known to draw DEC double-width lines at single width, each told
@@ -58,6 +60,10 @@ inline constexpr KnownTerminal kEraseInDefaultColours[] = {
 // blank cell written rather than erased.
 RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& variable);
 RenderOptions renderOptionsFromEnvironment();
+// The Linux console (TERM=linux) is asked nothing and given no xterm
+// settings; every other terminal is asked.
+GuardOptions guardOptionsFrom(const std::function<const char*(const char*)>& variable);
+GuardOptions guardOptionsFromEnvironment();
 
 class TerminalPlatform final : public Platform {
 public:

@@ -100,10 +100,10 @@ protected:
     testing::EmulatedTerminal term_{25, 80};
 };
 
-TEST_F(PlatformOnPty, StartsWithTheAlternateScreenAndAnEightyByTwentyFiveRequest) {
+TEST_F(PlatformOnPty, StartsWithTheAlternateScreenAndNoSizeRequestWhenItFits) {
     const std::string out = output();
     EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos);
-    EXPECT_NE(out.find("\x1b[8;25;80t"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[8;"), std::string::npos) << "80x25 already: nothing to ask";
     EXPECT_NE(out.find("\x1b[?7l"), std::string::npos) << "autowrap must be off";
     EXPECT_TRUE(term_.altScreen());
 }
