@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace orbeline::terminal {
@@ -24,14 +25,16 @@ std::string questions(TerminalSize size, bool askBackground) {
     // The background first: a terminal answers in order, so the cursor
     // report, last, says that every answer that will come has come.
     if (askBackground) out += "\x1b]11;?\x07";
+    // From the line's start, as far right as the cursor goes: xterm and
+    // Konsole stop it at the end of the double-width line, half the
+    // terminal's width; terminals without double width at the last column.
+    // (An absolute move is no question: xterm takes it past the half.)
     out += "\x1b[";
     appendNumber(out, kProbeRow);
     out += ";1H\x1b#6\x1b[";
-    appendNumber(out, kProbeRow);
-    out += ';';
-    appendNumber(out, size.columns);
+    appendNumber(out, std::max(1, size.columns - 1));
     // Where the cursor is now, then the row back to single width.
-    out += "H\x1b[6n\x1b#5\x1b[H";
+    out += "C\x1b[6n\x1b#5\x1b[H";
     return out;
 }
 

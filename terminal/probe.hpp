@@ -17,9 +17,9 @@ namespace orbeline::terminal {
 enum class LineWidth : std::uint8_t { Unknown, Double, Single };
 
 struct Answers {
-    // From the cursor report after a move to the last column of a line made
-    // double width: a terminal that draws it double keeps the cursor within
-    // the line's half as many cells.
+    // From the cursor report after a move right as far as it goes on a line
+    // made double width: a terminal that draws it double keeps the cursor
+    // within the line's half as many cells.
     LineWidth lineWidth = LineWidth::Unknown;
     // The default background as the terminal reported it (OSC 11), ready to
     // be sent back; empty when it did not say.
