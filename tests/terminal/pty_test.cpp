@@ -527,6 +527,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"no_terminal", {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "terminal"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Typed at a terminal with the output sent to a file, and no display: the
+// line says the output is not a terminal.
+TEST(ProgramRedirected, OutputToAFileWithoutADisplaySaysTheOutputIsNoTerminal) {
+    PtyOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "exec \"$0\" > /dev/null", kProgram};
+    options.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    PtySession session(options);
+    const std::optional<Ending> ending = session.waitForEnd();
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->exited);
+    EXPECT_EQ(ending->status, 2);
+    const std::string err = session.errorOutput();
+    EXPECT_NE(err.find("la sortie standard n'est pas un terminal"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(session.output(), "") << "nothing drawn";
+}
+
 struct TermCase {
     const char* name;
     const char* term;
