@@ -424,7 +424,30 @@ TEST_P(RendererTest, RowsThatBecomeBlankAreErasedWhole) {
     const std::string bytes = show(answer);
     check(answer, "the answer screen");
     EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "the whole screen was cleared";
-    EXPECT_LT(bytes.size(), 400u) << "blank rows drawn cell by cell";
+    // Double-width rows also get their line width again with each rewrite
+    // (CSI row;1H ESC # 6, at most 10 bytes for each of the 22 rows).
+    const std::size_t lineWidths = width() == 40 ? 22 * 10 : 0;
+    EXPECT_LT(bytes.size(), 400u + lineWidths) << "blank rows drawn cell by cell";
+}
+
+// A terminal that makes a line single width again when it is erased, as
+// qterminal does: each rewritten double-width row gets its width back.
+TEST_P(RendererTest, ALineMadeSingleWidthByAnEraseGetsItsWidthBack) {
+    const auto feedLikeQterminal = [&](std::string bytes) {
+        for (std::size_t at = 0; (at = bytes.find("\x1b[K", at)) != std::string::npos; at += 5)
+            bytes.insert(at + 3, "\x1b#5");
+        term_.feed(bytes);
+    };
+    ScreenImage list = blankImage(width());
+    for (int row = 4; row <= 23; ++row)
+        put(list, row, 2, std::to_string(row - 3) + ".mot" + std::to_string(row), 7);
+    feedLikeQterminal(render(front_, list, kNeededSize, options_));
+    check(list, "the list");
+    ScreenImage answer = blankImage(width());
+    put(answer, 1, 1, "TON NUMERO : ");
+    put(answer, 12, 3, "JUSTE");
+    feedLikeQterminal(render(front_, answer, kNeededSize, options_));
+    check(answer, "the answer screen after erases");
 }
 
 // The same where a margin follows the row: a black blank row is still one
