@@ -478,6 +478,9 @@ TEST_P(RendererTest, SmallTerminalShowsTheNoticeThenTheScreenOnceItFits) {
     EXPECT_NE(term_.rowText(1, 40).find("Agrandissez la fenêtre"), std::string::npos)
         << term_.rowText(1, 40);
     EXPECT_NE(term_.rowText(2, 40).find("80 colonnes"), std::string::npos);
+    // And how large the window is now.
+    EXPECT_EQ(term_.rowText(5, 30), "Elle a maintenant 70 colonnes ");
+    EXPECT_EQ(term_.rowText(6, 14), "et 20 lignes. ");
     EXPECT_EQ(show(image, {20, 70}), "") << "the notice is not sent again";
 
     // Another size still too small: the notice again, cut to the width.
