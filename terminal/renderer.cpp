@@ -294,13 +294,6 @@ std::string render(Front& front, const ScreenImage& next, TerminalSize size,
             const auto& was = front.image.cells[static_cast<std::size_t>(row - 1)];
             const auto& now = next.cells[static_cast<std::size_t>(row - 1)];
             if (std::equal(was.begin(), was.begin() + next.width, now.begin())) continue;
-            if (place.doubleWidth) {
-                // The line's width again with every rewrite: not every
-                // terminal keeps it (qterminal loses it on some writes).
-                hideCursor();
-                writer.lineStart(row);
-                out += "\x1b#6";
-            }
             if (erasable(row)) {
                 hideCursor();
                 writer.eraseRow(row, next.at(row, 1).attribute);

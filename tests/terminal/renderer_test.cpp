@@ -424,9 +424,9 @@ TEST_P(RendererTest, RowsThatBecomeBlankAreErasedWhole) {
     const std::string bytes = show(answer);
     check(answer, "the answer screen");
     EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "the whole screen was cleared";
-    // Double-width rows also get their line width again with each rewrite
-    // (CSI row;1H ESC # 6, at most 10 bytes for each of the 22 rows).
-    const std::size_t lineWidths = width() == 40 ? 22 * 10 : 0;
+    // Double-width rows also get their line width again after the erase
+    // (ESC # 6, 3 bytes for each of the 22 rows).
+    const std::size_t lineWidths = width() == 40 ? 22 * 3 : 0;
     EXPECT_LT(bytes.size(), 400u + lineWidths) << "blank rows drawn cell by cell";
 }
 
