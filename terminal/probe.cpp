@@ -20,11 +20,11 @@ void appendNumber(std::string& out, int value) {
 
 }  // namespace
 
-std::string questions(TerminalSize size, bool askBackground) {
+std::string questions(TerminalSize size, bool askColours) {
     std::string out;
-    // The background first: a terminal answers in order, so the cursor
-    // report, last, says that every answer that will come has come.
-    if (askBackground) out += "\x1b]11;?\x07";
+    // The colours first: a terminal answers in order, so the cursor report,
+    // last, says that every answer that will come has come.
+    if (askColours) out += "\x1b]10;?\x07\x1b]11;?\x07\x1b]12;?\x07";
     // From the line's start, as far right as the cursor goes: xterm and
     // Konsole stop it at the end of the double-width line, half the
     // terminal's width; terminals without double width at the last column.
@@ -67,8 +67,12 @@ std::size_t AnswerReader::item(std::size_t pos) {
                 continue;
             }
             const std::string_view body(held_.data() + pos + 2, i - pos - 2);
-            if (body.starts_with("11;") && plausibleColour(body.substr(3)))
-                answers_.background = std::string(body.substr(3));
+            if (body.size() > 3 && plausibleColour(body.substr(3))) {
+                const std::string colour(body.substr(3));
+                if (body.starts_with("10;")) answers_.foreground = colour;
+                if (body.starts_with("11;")) answers_.background = colour;
+                if (body.starts_with("12;")) answers_.cursorColour = colour;
+            }
             return i - pos + (st ? 2 : 1);
         }
         return size - pos > kMaxAnswer ? size - pos : 0;
@@ -124,10 +128,10 @@ Answers AnswerReader::finish() {
 }
 
 Answers askTerminal(int input, const std::function<void(std::string_view)>& write,
-                    TerminalSize size, bool askBackground, std::chrono::milliseconds timeout) {
+                    TerminalSize size, bool askColours, std::chrono::milliseconds timeout) {
     using Clock = std::chrono::steady_clock;
     AnswerReader reader(size);
-    write(questions(size, askBackground));
+    write(questions(size, askColours));
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         const auto left =

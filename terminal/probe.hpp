@@ -24,6 +24,11 @@ struct Answers {
     // The default background as the terminal reported it (OSC 11), ready to
     // be sent back; empty when it did not say.
     std::string background;
+    // The cursor's colour (OSC 12) and the text's (OSC 10), the same way:
+    // a terminal whose cursor takes the text's colour may answer only the
+    // latter (rxvt-unicode).
+    std::string cursorColour;
+    std::string foreground;
     // Everything else that came meanwhile: keys typed, for the key decoder.
     std::string typed;
 };
@@ -36,10 +41,11 @@ inline constexpr int kProbeRow = 2;
 // that stays silent for this long gets the centred screen.
 inline constexpr std::chrono::milliseconds kAnswerTimeout{250};
 
-// The questions for a terminal of `size`: the background (when
-// `askBackground`), then the line width, then the cursor report that closes
-// the burst. Leaves the row single width again and the cursor hidden.
-std::string questions(TerminalSize size, bool askBackground);
+// The questions for a terminal of `size`: the colours (when `askColours`:
+// text, background, cursor), then the line width, then the cursor report
+// that closes the burst. Leaves the row single width again and the cursor
+// hidden.
+std::string questions(TerminalSize size, bool askColours);
 
 // Reads the answers from the bytes the terminal sends, however they are cut.
 class AnswerReader {
@@ -63,7 +69,7 @@ private:
 // Writes the questions and waits at most `timeout` for the answers on
 // `input` (in raw mode). `write` sends bytes to the terminal.
 Answers askTerminal(int input, const std::function<void(std::string_view)>& write,
-                    TerminalSize size, bool askBackground,
+                    TerminalSize size, bool askColours,
                     std::chrono::milliseconds timeout = kAnswerTimeout);
 
 // The background answered by OSC 11 (a colour spec such as

@@ -29,7 +29,9 @@ constexpr std::string_view kStartModes = "\x1b[?2004l\x1b>\x1b[?7l\x1b[?25l";
 // terminal's default background black, so that no light theme shows around
 // the grid.
 constexpr std::string_view kPcCursor = "\x1b[3 q";
-constexpr std::string_view kBlackBackground = "\x1b]11;#000000\x07";
+// And the cursor in the text's light grey: rxvt-unicode draws it in the
+// text colour of its own theme, black on the program's black cells.
+constexpr std::string_view kBlackBackground = "\x1b]11;#000000\x07\x1b]12;#aaaaaa\x07";
 // Default colours; the alternate screen cleared (which also makes its lines
 // single width again) before it is left, so a terminal without one, such as
 // the Linux console, is left clean; autowrap and cursor back.
@@ -38,6 +40,7 @@ constexpr std::string_view kEnd = "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?10
 // the terminal reported it when it did, else its configured one (OSC 111).
 constexpr std::string_view kOwnCursor = "\x1b[0 q";
 constexpr std::string_view kOwnBackground = "\x1b]111\x07";
+constexpr std::string_view kOwnCursorColour = "\x1b]112\x07";
 
 bool tooSmall(TerminalSize size) {
     return size.rows > 0 && size.columns > 0 &&
@@ -306,6 +309,15 @@ std::string TerminalGuard::endSequence() const {
             end += kOwnBackground;
         else
             end += "\x1b]11;" + answers_.background + "\x07";
+        // The cursor's colour as reported; else, where only the text's
+        // colour was (rxvt-unicode, whose cursor takes it and which ignores
+        // OSC 112), that one; else the terminal's own.
+        if (!answers_.cursorColour.empty())
+            end += "\x1b]12;" + answers_.cursorColour + "\x07";
+        else if (!answers_.foreground.empty())
+            end += "\x1b]12;" + answers_.foreground + "\x07";
+        else
+            end += kOwnCursorColour;
     }
     // The window as it was before we asked it to grow.
     if (tooSmall(startSize_))

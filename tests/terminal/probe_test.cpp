@@ -73,12 +73,32 @@ TEST(Questions, AnEmulatorWithDoubleWidthLinesAnswersDouble) {
     testing::EmulatedTerminal plain(25, 80);
     plain.ignoreLineSize(true);
     plain.answerBackground("rgb:1111/2222/3333");
+    plain.answerForeground("rgb:aaaa/bbbb/cccc");
     plain.feed(questions({25, 80}, true));
     AnswerReader reader({25, 80});
     ASSERT_TRUE(reader.feed(plain.takeAnswers()));
     const Answers answers = reader.finish();
     EXPECT_EQ(answers.lineWidth, LineWidth::Single);
     EXPECT_EQ(answers.background, "rgb:1111/2222/3333");
+    EXPECT_EQ(answers.foreground, "rgb:aaaa/bbbb/cccc");
+    EXPECT_EQ(answers.cursorColour, "") << "not answered";
+}
+
+// The three colours, each kept where it belongs, with either terminator.
+TEST(AnswerReader, TextBackgroundAndCursorColours) {
+    const std::string bytes =
+        "\x1b]10;rgb:0000/0000/0000\x07\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b]12;#ff0000\x07"
+        "\x1b[2;40R";
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        AnswerReader reader({25, 80});
+        reader.feed(std::string_view(bytes).substr(0, cut));
+        ASSERT_TRUE(reader.feed(std::string_view(bytes).substr(cut))) << cut;
+        const Answers answers = reader.finish();
+        EXPECT_EQ(answers.foreground, "rgb:0000/0000/0000") << cut;
+        EXPECT_EQ(answers.background, "rgb:ffff/ffff/ffff") << cut;
+        EXPECT_EQ(answers.cursorColour, "#ff0000") << cut;
+        EXPECT_EQ(answers.typed, "") << cut;
+    }
 }
 
 TEST(PlausibleColour, OnlyColourSpecs) {

@@ -97,6 +97,8 @@ void readAvailable(int fd, std::string& into) {
 PtySession::PtySession(const PtyOptions& options)
     : silent_(options.silent), terminal_(options.rows, options.columns) {
     terminal_.answerBackground(options.background);
+    terminal_.answerForeground(options.foreground);
+    terminal_.answerCursorColour(options.cursorColour);
     terminal_.ignoreLineSize(options.ignoreLineSize);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);

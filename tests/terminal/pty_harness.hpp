@@ -35,6 +35,9 @@ struct PtyOptions {
     // `background` when not empty.
     bool silent = false;
     std::string background;
+    // To OSC 10's and OSC 12's questions, the same way.
+    std::string foreground;
+    std::string cursorColour;
     // The terminal draws double-width lines at single width, as
     // rxvt-unicode does: the line-size sequences never reach libvterm.
     bool ignoreLineSize = false;

@@ -37,11 +37,15 @@ std::vector<std::string> sizeRequests(const std::string& out) {
 
 // A light theme, whose background the terminal reports when asked.
 const std::string kLightTheme = "rgb:ffff/ffff/dddd";
+const std::string kDarkText = "rgb:0000/0000/0000";
 
 PtyOptions programOptions() {
     PtyOptions options;
     options.program = kProgram;
     options.background = kLightTheme;
+    // Dark text, and a cursor in the text's colour that the terminal does
+    // not report, as rxvt-unicode.
+    options.foreground = kDarkText;
     return options;
 }
 
@@ -54,6 +58,10 @@ protected:
         // What the end must give back: the background the terminal reported,
         // else its own (OSC 111).
         ownBackground_ = options.silent ? "" : options.background;
+        // And the cursor's colour: as reported, else the text's, else its own.
+        ownCursorColour_ = options.silent                 ? ""
+                           : !options.cursorColour.empty() ? options.cursorColour
+                                                           : options.foreground;
         for (const auto& [name, value] : options.environment)
             if (name == "TERM") xtermLike_ = !value.starts_with("linux");
         // The title's last row is drawn last.
@@ -65,6 +73,7 @@ protected:
         EXPECT_EQ(session_->screen().cursorShape(), 2) << "not an underline";
         EXPECT_TRUE(session_->screen().cursorBlink());
         EXPECT_EQ(session_->screen().defaultBackground(), "#000000");
+        EXPECT_EQ(session_->screen().cursorColour(), "#aaaaaa") << "a cursor black on black";
     }
 
     void expectRestored(const std::string& how) {
@@ -86,11 +95,14 @@ protected:
         EXPECT_EQ(session_->screen().cursorShape(), 1) << how;
         EXPECT_EQ(session_->screen().defaultBackground(), ownBackground_)
             << how << ": background not given back";
+        EXPECT_EQ(session_->screen().cursorColour(), ownCursorColour_)
+            << how << ": cursor colour not given back";
     }
 
     std::unique_ptr<PtySession> session_;
     termios before_{};
     std::string ownBackground_;
+    std::string ownCursorColour_;
     bool xtermLike_ = true;
 };
 
@@ -241,6 +253,17 @@ std::string cellsFrom(const EmulatedTerminal& term, int row, int column, int cou
         out += g < 128 ? static_cast<char>(g) : '?';
     }
     return out;
+}
+
+// A terminal that reports its cursor's colour gets exactly that back.
+TEST_F(ProgramTest, TheCursorColourReportedIsGivenBack) {
+    PtyOptions options = programOptions();
+    options.cursorColour = "rgb:ffff/0000/0000";
+    start(options);
+    session_->signal(SIGTERM);
+    ASSERT_TRUE(session_->waitForEnd());
+    expectRestored("cursor colour reported");
+    EXPECT_EQ(session_->screen().cursorColour(), "rgb:ffff/0000/0000");
 }
 
 // How the terminal answers the question "is this line really double

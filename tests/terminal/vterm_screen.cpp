@@ -99,6 +99,16 @@ int EmulatedTerminal::onOsc(const char* command, std::size_t length, void* user)
         self->defaultBackground_ = std::string(text.substr(3));
     } else if (text == "111") {
         self->defaultBackground_.clear();
+    } else if (text == "10;?") {
+        if (!self->answerForeground_.empty())
+            self->answers_ += "\x1b]10;" + self->answerForeground_ + "\x1b\\";
+    } else if (text == "12;?") {
+        if (!self->answerCursorColour_.empty())
+            self->answers_ += "\x1b]12;" + self->answerCursorColour_ + "\x1b\\";
+    } else if (text.starts_with("12;")) {
+        self->cursorColour_ = std::string(text.substr(3));
+    } else if (text == "112") {
+        self->cursorColour_.clear();
     }
     return 1;
 }

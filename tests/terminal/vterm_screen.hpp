@@ -40,6 +40,9 @@ public:
     std::string takeAnswers();
     // The background OSC 11's question is answered with; empty: no answer.
     void answerBackground(std::string spec) { answerBackground_ = std::move(spec); }
+    // The same for the text's colour (OSC 10) and the cursor's (OSC 12).
+    void answerForeground(std::string spec) { answerForeground_ = std::move(spec); }
+    void answerCursorColour(std::string spec) { answerCursorColour_ = std::move(spec); }
     // Drops the line-size sequences, as a terminal without double width.
     void ignoreLineSize(bool ignore) { ignoreLineSize_ = ignore; }
     void resize(int rows, int columns);
@@ -62,6 +65,9 @@ public:
     // The default background as last set by OSC 11; empty while it is the
     // terminal's own (at the start, or after OSC 111).
     const std::string& defaultBackground() const { return defaultBackground_; }
+    // The cursor's colour as last set by OSC 12; empty while it is the
+    // terminal's own (at the start, or after OSC 112).
+    const std::string& cursorColour() const { return cursorColour_; }
     // One row as UTF-8, for failure messages.
     std::string rowText(int row, int columns) const;
 
@@ -84,6 +90,9 @@ private:
     bool cursorBlink_ = false;
     std::string defaultBackground_;
     std::string answerBackground_;
+    std::string answerForeground_;
+    std::string answerCursorColour_;
+    std::string cursorColour_;
     std::string answers_;
     bool ignoreLineSize_ = false;
     std::string held_;  // a sequence cut between two feeds
