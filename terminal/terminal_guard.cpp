@@ -25,19 +25,19 @@ namespace {
 constexpr std::string_view kStartScreen = "\x1b[?1049h";
 constexpr std::string_view kStartModes = "\x1b[?2004l\x1b>\x1b[?7l\x1b[?25l";
 // The PC's cursor, a blinking underline, which most terminals draw in the
-// text colour (a block cursor may be drawn black on the black cells); and the
-// terminal's default background black, so that no light theme shows around
-// the grid.
+// text colour (a block cursor may be drawn black on the black cells).
 constexpr std::string_view kPcCursor = "\x1b[3 q";
-// And the cursor in the text's light grey: rxvt-unicode draws it in the
-// text colour of its own theme, black on the program's black cells.
-constexpr std::string_view kBlackBackground = "\x1b]11;#000000\x07\x1b]12;#aaaaaa\x07";
+// The terminal's default background black, so that no light theme shows
+// around the grid; the cursor in the text's light grey, where rxvt-unicode
+// would draw it in its own theme's black text colour, on black cells.
+constexpr std::string_view kSessionColours = "\x1b]11;#000000\x07\x1b]12;#aaaaaa\x07";
 // Default colours; the alternate screen cleared (which also makes its lines
 // single width again) before it is left, so a terminal without one, such as
 // the Linux console, is left clean; autowrap and cursor back.
 constexpr std::string_view kEnd = "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
-// The terminal's own cursor shape and background again; the background as
-// the terminal reported it when it did, else its configured one (OSC 111).
+// The terminal's own cursor shape and colours again; the colours as the
+// terminal reported them when it did, else its configured ones (OSC 111,
+// OSC 112).
 constexpr std::string_view kOwnCursor = "\x1b[0 q";
 constexpr std::string_view kOwnBackground = "\x1b]111\x07";
 constexpr std::string_view kOwnCursorColour = "\x1b]112\x07";
@@ -288,9 +288,9 @@ TerminalGuard::TerminalGuard(int input, int output, TerminalSize startSize, Guar
             now.rows > 0 && now.columns > 0 ? now : startSize, options_.xtermLike);
         prepareEnd();
     }
-    // Black only now: the question above read the terminal's own.
+    // The session's colours only now: the questions above read its own.
     if (options_.xtermLike)
-        writeBounded(output, kBlackBackground.data(), kBlackBackground.size(), -1);
+        writeBounded(output, kSessionColours.data(), kSessionColours.size(), -1);
 }
 
 std::string TerminalGuard::startSequence(TerminalSize size) const {
@@ -355,7 +355,7 @@ void TerminalGuard::reenter() {
     if (!active_) return;
     take(startSequence(currentSize(gSession.output)));
     if (options_.xtermLike)
-        writeBounded(gSession.output, kBlackBackground.data(), kBlackBackground.size(), -1);
+        writeBounded(gSession.output, kSessionColours.data(), kSessionColours.size(), -1);
 }
 
 bool TerminalGuard::takeResized() {
@@ -369,6 +369,5 @@ bool TerminalGuard::takeContinued() {
     gContinued = 0;
     return true;
 }
-
 
 }  // namespace orbeline::terminal

@@ -14,12 +14,12 @@ namespace orbeline::terminal {
 
 struct GuardOptions {
     // The terminal takes xterm's settings beyond the screen's: the PC's
-    // blinking underline cursor and a black default background for the
-    // session, each given back at the end. Not the Linux console, which
-    // would print parts of them as text.
+    // blinking underline cursor in the text's grey and a black default
+    // background for the session, each given back at the end. Not the Linux
+    // console, which would print parts of them as text.
     bool xtermLike = true;
     // Once the modes are taken, ask the terminal whether it draws
-    // double-width lines and which background it had (see probe.hpp).
+    // double-width lines and which colours it had (see probe.hpp).
     bool ask = false;
 };
 

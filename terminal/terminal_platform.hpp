@@ -31,7 +31,9 @@ struct TerminalOptions {
 };
 
 // Terminals known to draw DEC double-width lines at single width, each told
-// by a variable it sets in the environment of the programs it runs.
+// by a variable it sets in the environment of the programs it runs. Only
+// where the terminal is not asked (see probe.hpp): the variables are
+// inherited by whatever runs inside, other terminals included.
 struct KnownTerminal {
     const char* variable;
     const char* reason;

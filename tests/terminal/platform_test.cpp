@@ -296,6 +296,7 @@ TEST(RenderOptionsFromTheEnvironment, TableOfTerminals) {
         {"Alacritty", {{"ALACRITTY_WINDOW_ID", "94"}}, false, true},
         {"GNU screen", {{"STY", "4242.pts-0.salle"}}, false, true, true},
         {"set but empty", {{"TMUX", ""}}, false, false},
+        {"Linux console", {{"TERM", "linux"}}, false, true},
     };
     for (const EnvironmentCase& c : cases) {
         const RenderOptions options = renderOptionsFrom([&](const char* name) -> const char* {
@@ -306,6 +307,23 @@ TEST(RenderOptionsFromTheEnvironment, TableOfTerminals) {
         EXPECT_EQ(options.trueColor, c.trueColor) << c.name;
         EXPECT_EQ(options.doubleWidthIgnored, c.doubleWidthIgnored) << c.name;
         EXPECT_EQ(options.eraseInDefaultColours, c.eraseInDefaultColours) << c.name;
+    }
+}
+
+// The Linux console is asked nothing and given no xterm settings (it would
+// print them); every other terminal is asked.
+TEST(GuardOptionsFromTheEnvironment, OnlyTheLinuxConsoleIsNotAsked) {
+    const std::pair<const char*, bool> cases[] = {
+        {"xterm-256color", true}, {"rxvt-unicode-256color", true}, {"screen", true},
+        {"linux", false},         {"linux-16color", false},        {nullptr, true},
+    };
+    for (const auto& [term, asked] : cases) {
+        const GuardOptions options = guardOptionsFrom([&](const char* name) -> const char* {
+            return std::string_view(name) == "TERM" ? term : nullptr;
+        });
+        const std::string what = term ? term : "TERM unset";
+        EXPECT_EQ(options.ask, asked) << what;
+        EXPECT_EQ(options.xtermLike, asked) << what;
     }
 }
 
