@@ -317,8 +317,10 @@ TEST(GuardOptionsFromTheEnvironment, OnlyTheLinuxConsoleIsNotAsked) {
         {"xterm-256color", true}, {"rxvt-unicode-256color", true}, {"screen", true},
         {"linux", false},         {"linux-16color", false},        {nullptr, true},
     };
-    for (const auto& [term, asked] : cases) {
-        const GuardOptions options = guardOptionsFrom([&](const char* name) -> const char* {
+    for (const auto& c : cases) {
+        const char* term = c.first;
+        const bool asked = c.second;
+        const GuardOptions options = guardOptionsFrom([term](const char* name) -> const char* {
             return std::string_view(name) == "TERM" ? term : nullptr;
         });
         const std::string what = term ? term : "TERM unset";
