@@ -339,6 +339,18 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"linux_console", false, false, {{"TERM", "linux"}}, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A key typed while the program waits for the terminal's answer (here a
+// terminal that never answers) is a key like any other: it passes the title.
+TEST_F(ProgramTest, AKeyTypedWhileTheTerminalIsAskedIsKept) {
+    PtyOptions options = programOptions();
+    options.silent = true;
+    PtySession session(options);
+    session.type(" ");
+    ASSERT_TRUE(session.waitForText("LIRE PLUS VITE")) << session.screenText();
+    session.signal(SIGTERM);
+    ASSERT_TRUE(session.waitForEnd());
+}
+
 // The window asked to grow only when it is too small, never to shrink, and
 // asked back at the end.
 struct SizeCase {
