@@ -200,6 +200,7 @@ int runInTerminal() {
         [&] {
             terminal::TerminalOptions options;
             options.render = terminal::renderOptionsFromEnvironment();
+            options.guard = terminal::guardOptionsFromEnvironment();
             platform = std::make_unique<terminal::TerminalPlatform>(options);
             console = std::make_unique<Console>(*platform);
         },
@@ -279,8 +280,15 @@ int main(int argc, char** argv) {
         const bool display = orbeline::window::displayAvailable();
         front = inTerminal || !display ? Front::Terminal : Front::Window;
         if (!inTerminal && !display) {
-            complain("ni terminal ni affichage graphique : lancez orbeline depuis le bureau ou "
-                     "dans un terminal.");
+            // One side redirected (orbeline > fichier): say which.
+            if (::isatty(0) != ::isatty(1))
+                complain(std::string(::isatty(0) ? "la sortie" : "l'entrée") +
+                         " standard n'est pas un terminal (redirigée vers un fichier ?) et il n'y "
+                         "a pas d'affichage graphique : lancez orbeline dans un terminal, sans "
+                         "redirection.");
+            else
+                complain("ni terminal ni affichage graphique : lancez orbeline depuis le bureau "
+                         "ou dans un terminal.");
             return 2;
         }
 #else

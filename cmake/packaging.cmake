@@ -141,4 +141,19 @@ if(ORBELINE_TESTS)
     set_tests_properties(packaging.install packaging.deb PROPERTIES
                          FIXTURES_REQUIRED orbeline_web_page)
   endif()
+  # The desktop entry as GLib's menus read it (libglib2.0-dev).
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(ORBELINE_GIO QUIET IMPORTED_TARGET gio-unix-2.0)
+  endif()
+  if(ORBELINE_GIO_FOUND)
+    add_executable(desktop_entry_probe tests/packaging/desktop_entry_probe.cpp)
+    target_link_libraries(desktop_entry_probe PRIVATE PkgConfig::ORBELINE_GIO)
+    add_test(NAME packaging.desktop_entry
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/packaging/check-desktop-entry.sh
+                     ${CMAKE_CURRENT_BINARY_DIR} ${CMAKE_COMMAND} $<TARGET_FILE:desktop_entry_probe>)
+    set_tests_properties(packaging.desktop_entry PROPERTIES LABELS packaging TIMEOUT 120)
+  else()
+    message(WARNING "gio-unix-2.0 not found (libglib2.0-dev): no packaging.desktop_entry test")
+  endif()
 endif()

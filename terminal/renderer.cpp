@@ -150,29 +150,37 @@ void blackBlanks(std::string& out, int row, int column, int count) {
     out.append(static_cast<std::size_t>(count), ' ');
 }
 
+// `text` from the start of the terminal's `row`, cut to its width: whole
+// characters only, never the last column.
+void noticeLine(std::string& out, int row, std::string_view text, TerminalSize size) {
+    if (row > size.rows) return;
+    out += "\x1b[";
+    appendNumber(out, row);
+    out += ";1H";
+    int shown = 0;
+    for (std::size_t pos = 0; pos < text.size() && shown < size.columns - 1;) {
+        std::size_t next = pos + 1;
+        while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+            ++next;
+        out.append(text.substr(pos, next - pos));
+        pos = next;
+        ++shown;
+    }
+}
+
+std::string plural(int count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count > 1 ? "s" : "");
+}
+
 std::string notice(TerminalSize size, const RenderOptions& options) {
     std::string out = clearAll(options);
     if (options.eraseInDefaultColours)
         for (int row = 1; row <= size.rows; ++row) blackBlanks(out, row, 1, size.columns);
     int row = 1;
-    for (const char* line : kSmallTerminalNotice) {
-        if (row > size.rows) break;
-        out += "\x1b[";
-        appendNumber(out, row);
-        out += ";1H";
-        // Cut to the width, whole characters only, never the last column.
-        const std::string_view text(line);
-        int shown = 0;
-        for (std::size_t pos = 0; pos < text.size() && shown < size.columns - 1;) {
-            std::size_t next = pos + 1;
-            while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
-                ++next;
-            out.append(text.substr(pos, next - pos));
-            pos = next;
-            ++shown;
-        }
-        ++row;
-    }
+    for (const char* line : kSmallTerminalNotice) noticeLine(out, row++, line, size);
+    // The size it has now, so that one can tell how much is missing.
+    noticeLine(out, row + 1, "Elle a maintenant " + plural(size.columns, "colonne"), size);
+    noticeLine(out, row + 2, "et " + plural(size.rows, "ligne") + ".", size);
     return out;
 }
 
@@ -289,6 +297,12 @@ std::string render(Front& front, const ScreenImage& next, TerminalSize size,
             if (erasable(row)) {
                 hideCursor();
                 writer.eraseRow(row, next.at(row, 1).attribute);
+                if (place.doubleWidth) {
+                    // Some terminals (qterminal) make a line single width
+                    // again on an erase.
+                    out += "\x1b#6";
+                    writer.cursorUnknown();
+                }
                 continue;
             }
             int column = 1;

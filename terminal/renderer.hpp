@@ -78,7 +78,8 @@ struct Front {
 std::string render(Front& front, const ScreenImage& next, TerminalSize size,
                    const RenderOptions& options);
 
-// The notice shown while the terminal is too small, one line per row.
+// The notice shown while the terminal is too small, one line per row; then,
+// after a blank row, the size the terminal has now.
 inline constexpr std::array<const char*, 3> kSmallTerminalNotice = {
     "Agrandissez la fenêtre :",
     "il faut au moins 80 colonnes",

@@ -1,10 +1,12 @@
 #include "terminal/terminal_guard.hpp"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -17,14 +19,39 @@ namespace orbeline::terminal {
 
 namespace {
 
-// Alternate screen; the window asked to become 80x25; no bracketed paste (so
-// a paste is plain typing); numeric keypad; no autowrap; cursor hidden until
-// the first frame says otherwise.
-constexpr std::string_view kStart = "\x1b[?1049h\x1b[8;25;80t\x1b[?2004l\x1b>\x1b[?7l\x1b[?25l";
+// Alternate screen; no bracketed paste (so a paste is plain typing); numeric
+// keypad; no autowrap; cursor hidden until the first frame says otherwise.
+// Between the first two, the size request when the window is too small.
+constexpr std::string_view kStartScreen = "\x1b[?1049h";
+constexpr std::string_view kStartModes = "\x1b[?2004l\x1b>\x1b[?7l\x1b[?25l";
+// The PC's cursor, a blinking underline, which most terminals draw in the
+// text colour (a block cursor may be drawn black on the black cells).
+constexpr std::string_view kPcCursor = "\x1b[3 q";
+// The terminal's default background black, so that no light theme shows
+// around the grid; the cursor in the text's light grey, where rxvt-unicode
+// would draw it in its own theme's black text colour, on black cells.
+constexpr std::string_view kSessionColours = "\x1b]11;#000000\x07\x1b]12;#aaaaaa\x07";
 // Default colours; the alternate screen cleared (which also makes its lines
 // single width again) before it is left, so a terminal without one, such as
 // the Linux console, is left clean; autowrap and cursor back.
 constexpr std::string_view kEnd = "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
+// The terminal's own cursor shape and colours again; the colours as the
+// terminal reported them when it did, else its configured ones (OSC 111,
+// OSC 112).
+constexpr std::string_view kOwnCursor = "\x1b[0 q";
+constexpr std::string_view kOwnBackground = "\x1b]111\x07";
+constexpr std::string_view kOwnCursorColour = "\x1b]112\x07";
+
+bool tooSmall(TerminalSize size) {
+    return size.rows > 0 && size.columns > 0 &&
+           (size.rows < kNeededSize.rows || size.columns < kNeededSize.columns);
+}
+
+// The window grown to at least 80x25, never shrunk in either direction.
+std::string sizeRequest(TerminalSize size) {
+    return "\x1b[8;" + std::to_string(std::max(size.rows, kNeededSize.rows)) + ';' +
+           std::to_string(std::max(size.columns, kNeededSize.columns)) + 't';
+}
 
 // Everything a signal handler touches, prepared beforehand.
 struct Session {
@@ -32,7 +59,7 @@ struct Session {
     int output = -1;
     termios original{};
     termios raw{};
-    char end[160]{};
+    char end[256]{};
     std::size_t endLength = 0;
 };
 Session gSession;
@@ -114,10 +141,16 @@ void giveBack() {
 }
 
 // The flag is set first, so a signal arriving halfway through restores.
-void take() {
+void take(const std::string& start) {
     gModesTaken = 1;
     ::tcsetattr(gSession.input, TCSANOW, &gSession.raw);
-    writeBounded(gSession.output, kStart.data(), kStart.size(), -1);
+    writeBounded(gSession.output, start.data(), start.size(), -1);
+}
+
+TerminalSize currentSize(int fd) {
+    winsize ws{};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
+    return {ws.ws_row, ws.ws_col};
 }
 
 bool isFault(int signal) {
@@ -194,7 +227,8 @@ void restoreAtExit() {
 
 }  // namespace
 
-TerminalGuard::TerminalGuard(int input, int output, TerminalSize startSize) {
+TerminalGuard::TerminalGuard(int input, int output, TerminalSize startSize, GuardOptions options)
+    : options_(options), startSize_(startSize) {
     if (gGuardExists) throw std::logic_error("one terminal guard at a time");
     termios original{};
     if (::tcgetattr(input, &original) != 0)
@@ -216,15 +250,7 @@ TerminalGuard::TerminalGuard(int input, int output, TerminalSize startSize) {
     raw.c_cc[VTIME] = 0;
     gSession.raw = raw;
 
-    std::memcpy(gSession.end, kEnd.data(), kEnd.size());
-    gSession.endLength = kEnd.size();
-    if (startSize != kNeededSize && startSize.rows > 0 && startSize.columns > 0) {
-        // The window as it was before we asked for 80x25.
-        const int n = std::snprintf(gSession.end + gSession.endLength,
-                                    sizeof gSession.end - gSession.endLength, "\x1b[8;%d;%dt",
-                                    startSize.rows, startSize.columns);
-        if (n > 0) gSession.endLength += static_cast<std::size_t>(n);
-    }
+    prepareEnd();
 
     sigset_t wakers;
     sigemptyset(&wakers);
@@ -250,7 +276,66 @@ TerminalGuard::TerminalGuard(int input, int output, TerminalSize startSize) {
     gContinued = 0;
     gGuardExists = true;
     active_ = true;
-    take();
+    take(startSequence(startSize));
+    if (options_.ask) {
+        // The size now: the window may have grown at our request already.
+        const TerminalSize now = currentSize(output);
+        answers_ = askTerminal(
+            input,
+            [&](std::string_view bytes) {
+                writeBounded(output, bytes.data(), bytes.size(), nowMs() + kEndWriteMs);
+            },
+            now.rows > 0 && now.columns > 0 ? now : startSize, options_.xtermLike);
+        prepareEnd();
+    }
+    // The session's colours only now: the questions above read its own.
+    if (options_.xtermLike)
+        writeBounded(output, kSessionColours.data(), kSessionColours.size(), -1);
+}
+
+std::string TerminalGuard::startSequence(TerminalSize size) const {
+    std::string start(kStartScreen);
+    if (tooSmall(size)) start += sizeRequest(size);
+    start += kStartModes;
+    if (options_.xtermLike) start += kPcCursor;
+    return start;
+}
+
+std::string TerminalGuard::endSequence() const {
+    std::string end(kEnd);
+    if (options_.xtermLike) {
+        end += kOwnCursor;
+        if (answers_.background.empty())
+            end += kOwnBackground;
+        else
+            end += "\x1b]11;" + answers_.background + "\x07";
+        // The cursor's colour as reported; else, where only the text's
+        // colour was (rxvt-unicode, whose cursor takes it and which ignores
+        // OSC 112), that one; else the terminal's own.
+        if (!answers_.cursorColour.empty())
+            end += "\x1b]12;" + answers_.cursorColour + "\x07";
+        else if (!answers_.foreground.empty())
+            end += "\x1b]12;" + answers_.foreground + "\x07";
+        else
+            end += kOwnCursorColour;
+    }
+    // The window as it was before we asked it to grow.
+    if (tooSmall(startSize_))
+        end += "\x1b[8;" + std::to_string(startSize_.rows) + ';' +
+               std::to_string(startSize_.columns) + 't';
+    return end;
+}
+
+void TerminalGuard::prepareEnd() {
+    const std::string end = endSequence();
+    // The handlers read the buffer: none runs while it changes.
+    const sigset_t held = endingSet();
+    sigset_t before;
+    ::sigprocmask(SIG_BLOCK, &held, &before);
+    const std::size_t length = std::min(end.size(), sizeof gSession.end);
+    std::memcpy(gSession.end, end.data(), length);
+    gSession.endLength = length;
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 TerminalGuard::~TerminalGuard() {
@@ -267,7 +352,10 @@ void TerminalGuard::restore() {
 }
 
 void TerminalGuard::reenter() {
-    if (active_) take();
+    if (!active_) return;
+    take(startSequence(currentSize(gSession.output)));
+    if (options_.xtermLike)
+        writeBounded(gSession.output, kSessionColours.data(), kSessionColours.size(), -1);
 }
 
 bool TerminalGuard::takeResized() {
@@ -280,13 +368,6 @@ bool TerminalGuard::takeContinued() {
     if (!gContinued) return false;
     gContinued = 0;
     return true;
-}
-
-const char* TerminalGuard::startSequence() {
-    return kStart.data();
-}
-const char* TerminalGuard::endSequence() {
-    return kEnd.data();
 }
 
 }  // namespace orbeline::terminal

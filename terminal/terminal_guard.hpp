@@ -5,16 +5,31 @@
 
 #include <signal.h>
 
+#include <string>
+
+#include "terminal/probe.hpp"
 #include "terminal/renderer.hpp"
 
 namespace orbeline::terminal {
 
+struct GuardOptions {
+    // The terminal takes xterm's settings beyond the screen's: the PC's
+    // blinking underline cursor in the text's grey and a black default
+    // background for the session, each given back at the end. Not the Linux
+    // console, which would print parts of them as text.
+    bool xtermLike = true;
+    // Once the modes are taken, ask the terminal whether it draws
+    // double-width lines and which colours it had (see probe.hpp).
+    bool ask = false;
+};
+
 class TerminalGuard {
 public:
-    // Takes the terminal on `input` (modes) and `output` (sequences).
-    // `startSize` is asked back at the end when it is not 80x25. Throws
-    // std::system_error when `input` is no terminal.
-    TerminalGuard(int input, int output, TerminalSize startSize);
+    // Takes the terminal on `input` (modes) and `output` (sequences). A
+    // `startSize` smaller than 80x25 is asked to grow, and asked back at the
+    // end; a larger one is left alone. Throws std::system_error when `input`
+    // is no terminal.
+    TerminalGuard(int input, int output, TerminalSize startSize, GuardOptions options = {});
     ~TerminalGuard();
     TerminalGuard(const TerminalGuard&) = delete;
     TerminalGuard& operator=(const TerminalGuard&) = delete;
@@ -33,11 +48,21 @@ public:
     // between a check and a sleep.
     const sigset_t& waitMask() const { return waitMask_; }
 
-    // What is written at the start and at the end.
-    static const char* startSequence();
-    static const char* endSequence();
+    // What the terminal answered (with `ask`; else nothing was asked).
+    const Answers& answers() const { return answers_; }
+    bool asked() const { return options_.ask; }
+
+    // What is written at the start (for a terminal of `size`) and at the end.
+    std::string startSequence(TerminalSize size) const;
+    std::string endSequence() const;
 
 private:
+    // The end sequence the handlers write, rebuilt with the signals held.
+    void prepareEnd();
+
+    GuardOptions options_;
+    TerminalSize startSize_;
+    Answers answers_;
     sigset_t waitMask_;
     sigset_t savedMask_;
     bool active_ = false;

@@ -22,6 +22,11 @@ TerminalSize querySize(int fd) {
     return {ws.ws_row, ws.ws_col};
 }
 
+bool linuxConsole(const std::function<const char*(const char*)>& variable) {
+    const char* term = variable("TERM");
+    return term != nullptr && std::string_view(term).starts_with("linux");
+}
+
 timespec toTimespec(Clock::duration d) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
     if (ns <= 0) return {0, 0};
@@ -44,7 +49,20 @@ RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& v
         if (set(known)) options.doubleWidthIgnored = true;
     for (const KnownTerminal& known : kEraseInDefaultColours)
         if (set(known)) options.eraseInDefaultColours = true;
+    // The Linux console ignores the line-size sequences.
+    if (linuxConsole(variable)) options.doubleWidthIgnored = true;
     return options;
+}
+
+GuardOptions guardOptionsFrom(const std::function<const char*(const char*)>& variable) {
+    GuardOptions options;
+    options.xtermLike = !linuxConsole(variable);
+    options.ask = options.xtermLike;
+    return options;
+}
+
+GuardOptions guardOptionsFromEnvironment() {
+    return guardOptionsFrom([](const char* name) -> const char* { return std::getenv(name); });
 }
 
 RenderOptions renderOptionsFromEnvironment() {
@@ -55,11 +73,19 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
     : PacedPlatform(static_cast<paced::Backend&>(*this)),
       options_(options),
       size_(querySize(options.output)) {
-    guard_ = std::make_unique<TerminalGuard>(options_.input, options_.output, size_);
+    guard_ = std::make_unique<TerminalGuard>(options_.input, options_.output, size_, options_.guard);
+    // What the terminal said beats what the environment suggests.
+    if (guard_->asked())
+        options_.render.doubleWidthIgnored = guard_->answers().lineWidth != LineWidth::Double;
     // The window may have become 80x25 at our request; the resize signal
     // says so too, but the first frame should not wait for it.
     size_ = querySize(options_.output);
     lastByte_ = Clock::now();
+    // Typed while the terminal was being asked.
+    if (!guard_->answers().typed.empty()) {
+        decoder_.feed(guard_->answers().typed, Clock::duration::zero(), keys_);
+        keep(0);
+    }
 }
 
 TerminalPlatform::~TerminalPlatform() {

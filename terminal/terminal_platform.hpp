@@ -26,10 +26,14 @@ struct TerminalOptions {
     int input = 0;
     int output = 1;
     RenderOptions render{};
+    // With `guard.ask`, the terminal's answer decides double width.
+    GuardOptions guard{};
 };
 
 // Terminals known to draw DEC double-width lines at single width, each told
-// by a variable it sets in the environment of the programs it runs.
+// by a variable it sets in the environment of the programs it runs. Only
+// where the terminal is not asked (see probe.hpp): the variables are
+// inherited by whatever runs inside, other terminals included.
 struct KnownTerminal {
     const char* variable;
     const char* reason;
@@ -58,6 +62,10 @@ inline constexpr KnownTerminal kEraseInDefaultColours[] = {
 // blank cell written rather than erased.
 RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& variable);
 RenderOptions renderOptionsFromEnvironment();
+// The Linux console (TERM=linux) is asked nothing and given no xterm
+// settings; every other terminal is asked.
+GuardOptions guardOptionsFrom(const std::function<const char*(const char*)>& variable);
+GuardOptions guardOptionsFromEnvironment();
 
 // The terminal's backend under the shared paced platform: the tty's bytes
 // in through the decoder, the renderer's frames out, the notice while the

@@ -100,10 +100,10 @@ protected:
     testing::EmulatedTerminal term_{25, 80};
 };
 
-TEST_F(PlatformOnPty, StartsWithTheAlternateScreenAndAnEightyByTwentyFiveRequest) {
+TEST_F(PlatformOnPty, StartsWithTheAlternateScreenAndNoSizeRequestWhenItFits) {
     const std::string out = output();
     EXPECT_NE(out.find("\x1b[?1049h"), std::string::npos);
-    EXPECT_NE(out.find("\x1b[8;25;80t"), std::string::npos);
+    EXPECT_EQ(out.find("\x1b[8;"), std::string::npos) << "80x25 already: nothing to ask";
     EXPECT_NE(out.find("\x1b[?7l"), std::string::npos) << "autowrap must be off";
     EXPECT_TRUE(term_.altScreen());
 }
@@ -316,6 +316,7 @@ TEST(RenderOptionsFromTheEnvironment, TableOfTerminals) {
         {"Alacritty", {{"ALACRITTY_WINDOW_ID", "94"}}, false, true},
         {"GNU screen", {{"STY", "4242.pts-0.salle"}}, false, true, true},
         {"set but empty", {{"TMUX", ""}}, false, false},
+        {"Linux console", {{"TERM", "linux"}}, false, true},
     };
     for (const EnvironmentCase& c : cases) {
         const RenderOptions options = renderOptionsFrom([&](const char* name) -> const char* {
@@ -326,6 +327,25 @@ TEST(RenderOptionsFromTheEnvironment, TableOfTerminals) {
         EXPECT_EQ(options.trueColor, c.trueColor) << c.name;
         EXPECT_EQ(options.doubleWidthIgnored, c.doubleWidthIgnored) << c.name;
         EXPECT_EQ(options.eraseInDefaultColours, c.eraseInDefaultColours) << c.name;
+    }
+}
+
+// The Linux console is asked nothing and given no xterm settings (it would
+// print them); every other terminal is asked.
+TEST(GuardOptionsFromTheEnvironment, OnlyTheLinuxConsoleIsNotAsked) {
+    const std::pair<const char*, bool> cases[] = {
+        {"xterm-256color", true}, {"rxvt-unicode-256color", true}, {"screen", true},
+        {"linux", false},         {"linux-16color", false},        {nullptr, true},
+    };
+    for (const auto& c : cases) {
+        const char* term = c.first;
+        const bool asked = c.second;
+        const GuardOptions options = guardOptionsFrom([term](const char* name) -> const char* {
+            return std::string_view(name) == "TERM" ? term : nullptr;
+        });
+        const std::string what = term ? term : "TERM unset";
+        EXPECT_EQ(options.ask, asked) << what;
+        EXPECT_EQ(options.xtermLike, asked) << what;
     }
 }
 

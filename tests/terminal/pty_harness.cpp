@@ -94,7 +94,12 @@ void readAvailable(int fd, std::string& into) {
 
 }  // namespace
 
-PtySession::PtySession(const PtyOptions& options) : terminal_(options.rows, options.columns) {
+PtySession::PtySession(const PtyOptions& options)
+    : silent_(options.silent), terminal_(options.rows, options.columns) {
+    terminal_.answerBackground(options.background);
+    terminal_.answerForeground(options.foreground);
+    terminal_.answerCursorColour(options.cursorColour);
+    terminal_.ignoreLineSize(options.ignoreLineSize);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);
@@ -241,6 +246,10 @@ void PtySession::drain() {
             output_ += chunk;
             terminal_.feed(chunk);
         }
+        // The terminal's answers, typed back as a terminal sends them.
+        const std::string answers = terminal_.takeAnswers();
+        if (!silent_ && !answers.empty())
+            (void)::write(master_, answers.data(), answers.size());
     }
     readAvailable(errorPipe_, errors_);
 }

@@ -30,6 +30,17 @@ struct PtyOptions {
     bool nonBlocking = false;
     int rows = 25;
     int columns = 80;
+    // What the emulated terminal answers the program's questions: libvterm's
+    // own answers (the cursor report), unless `silent`; to OSC 11's question,
+    // `background` when not empty.
+    bool silent = false;
+    std::string background;
+    // To OSC 10's and OSC 12's questions, the same way.
+    std::string foreground;
+    std::string cursorColour;
+    // The terminal draws double-width lines at single width, as
+    // rxvt-unicode does: the line-size sequences never reach libvterm.
+    bool ignoreLineSize = false;
 };
 
 // How the program ended.
@@ -86,6 +97,7 @@ private:
     void drain();
     termios modesAtStart_{};
 
+    bool silent_ = false;
     int master_ = -1;
     int slave_ = -1;
     int errorPipe_ = -1;

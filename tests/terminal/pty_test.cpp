@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <regex>
+#include <vector>
 #include <string>
 
 #include "tests/terminal/pty_harness.hpp"
@@ -23,9 +25,27 @@ using namespace std::chrono_literals;
 
 const std::string kProgram = ORBELINE_BINARY;
 
+// The window size requests (CSI 8 ; rows ; columns t) in `out`, in order.
+std::vector<std::string> sizeRequests(const std::string& out) {
+    static const std::regex request("\x1b\\[8;[0-9]+;[0-9]+t");
+    std::vector<std::string> found;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), request);
+         it != std::sregex_iterator(); ++it)
+        found.push_back(it->str());
+    return found;
+}
+
+// A light theme, whose background the terminal reports when asked.
+const std::string kLightTheme = "rgb:ffff/ffff/dddd";
+const std::string kDarkText = "rgb:0000/0000/0000";
+
 PtyOptions programOptions() {
     PtyOptions options;
     options.program = kProgram;
+    options.background = kLightTheme;
+    // Dark text, and a cursor in the text's colour that the terminal does
+    // not report, as rxvt-unicode.
+    options.foreground = kDarkText;
     return options;
 }
 
@@ -35,10 +55,25 @@ protected:
     void start(PtyOptions options = programOptions()) {
         session_ = std::make_unique<PtySession>(options);
         before_ = session_->modesAtStart();
+        // What the end must give back: the background the terminal reported,
+        // else its own (OSC 111).
+        ownBackground_ = options.silent ? "" : options.background;
+        // And the cursor's colour: as reported, else the text's, else its own.
+        ownCursorColour_ = options.silent                 ? ""
+                           : !options.cursorColour.empty() ? options.cursorColour
+                                                           : options.foreground;
+        for (const auto& [name, value] : options.environment)
+            if (name == "TERM") xtermLike_ = !value.starts_with("linux");
         // The title's last row is drawn last.
         ASSERT_TRUE(session_->waitForText("Pressez une touche pour continuer"))
             << session_->screenText();
         ASSERT_TRUE(session_->screenContains("ORBELINE"));
+        // The PC's blinking underline cursor, on black whatever the theme.
+        if (!xtermLike_) return;
+        EXPECT_EQ(session_->screen().cursorShape(), 2) << "not an underline";
+        EXPECT_TRUE(session_->screen().cursorBlink());
+        EXPECT_EQ(session_->screen().defaultBackground(), "#000000");
+        EXPECT_EQ(session_->screen().cursorColour(), "#aaaaaa") << "a cursor black on black";
     }
 
     void expectRestored(const std::string& how) {
@@ -53,10 +88,22 @@ protected:
         EXPECT_TRUE(session_->screen().cursorVisible()) << how;
         for (int row = 1; row <= 25; ++row)
             EXPECT_FALSE(session_->screen().doubleWidth(row)) << how << ": row " << row;
+        // The terminal's own cursor shape (libvterm's is a block) and
+        // background.
+        EXPECT_NE(out.find("\x1b[0 q", out.rfind("\x1b[3 q")), std::string::npos)
+            << how << ": cursor shape not given back";
+        EXPECT_EQ(session_->screen().cursorShape(), 1) << how;
+        EXPECT_EQ(session_->screen().defaultBackground(), ownBackground_)
+            << how << ": background not given back";
+        EXPECT_EQ(session_->screen().cursorColour(), ownCursorColour_)
+            << how << ": cursor colour not given back";
     }
 
     std::unique_ptr<PtySession> session_;
     termios before_{};
+    std::string ownBackground_;
+    std::string ownCursorColour_;
+    bool xtermLike_ = true;
 };
 
 TEST_F(ProgramTest, StartsInRawModeOnTheAlternateScreen) {
@@ -68,8 +115,8 @@ TEST_F(ProgramTest, StartsInRawModeOnTheAlternateScreen) {
     EXPECT_FALSE(raw.c_iflag & IXON) << "Ctrl+S would stop the output";
     EXPECT_FALSE(raw.c_iflag & ICRNL);
     EXPECT_TRUE(session_->screen().altScreen());
-    EXPECT_NE(session_->output().find("\x1b[8;25;80t"), std::string::npos)
-        << "no request for an 80x25 window";
+    EXPECT_EQ(sizeRequests(session_->output()), std::vector<std::string>{})
+        << "a size request, where the window is 80x25 already";
     EXPECT_FALSE(session_->screen().cursorVisible());
     session_->signal(SIGTERM);
     ASSERT_TRUE(session_->waitForEnd());
@@ -208,20 +255,142 @@ std::string cellsFrom(const EmulatedTerminal& term, int row, int column, int cou
     return out;
 }
 
-TEST_F(ProgramTest, UnderTmuxTheFortyColumnsAreCentredAtSingleWidth) {
+// A terminal that reports its cursor's colour gets exactly that back.
+TEST_F(ProgramTest, TheCursorColourReportedIsGivenBack) {
     PtyOptions options = programOptions();
-    options.environment = {{"TMUX", "/tmp/tmux-1000/default,4242,0"}};
+    options.cursorColour = "rgb:ffff/0000/0000";
+    start(options);
+    session_->signal(SIGTERM);
+    ASSERT_TRUE(session_->waitForEnd());
+    expectRestored("cursor colour reported");
+    EXPECT_EQ(session_->screen().cursorColour(), "rgb:ffff/0000/0000");
+}
+
+// How the terminal answers the question "is this line really double
+// width?", and the mode that follows.
+struct ProbeCase {
+    const char* name;
+    bool silent = false;
+    bool ignoreLineSize = false;
+    std::vector<std::pair<std::string, std::string>> environment;
+    bool doubleWidth = false;
+    bool asked = true;
+};
+void PrintTo(const ProbeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProbeAnswer : public ProgramTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(ProbeAnswer, ChoosesDoubleWidthOrTheCentredScreen) {
+    const ProbeCase& c = GetParam();
+    PtyOptions options = programOptions();
+    options.silent = c.silent;
+    options.ignoreLineSize = c.ignoreLineSize;
+    options.environment = c.environment;
     start(options);
     session_->type(" ");
     ASSERT_TRUE(session_->waitForText("LIRE PLUS VITE")) << session_->screenText();
-    // The splash's box from column 11 of 40, so column 31 of the 80.
-    for (int row = 1; row <= 25; ++row) EXPECT_FALSE(session_->screen().doubleWidth(row)) << row;
-    EXPECT_EQ(cellsFrom(session_->screen(), 10, 31, 20), "?  LIRE PLUS VITE  ?");
-    EXPECT_EQ(cellsFrom(session_->screen(), 10, 1, 20), std::string(20, ' '));
-    EXPECT_FALSE(session_->screen().cell(10, 5).defaultColour) << "the margin is the theme's";
+    const EmulatedTerminal& term = session_->screen();
+    const std::string& out = session_->output();
+    EXPECT_EQ(out.find("\x1b[6n") != std::string::npos, c.asked) << c.name;
+    if (c.doubleWidth) {
+        // The splash's box from column 11 of 40 double-width cells.
+        EXPECT_TRUE(term.doubleWidth(10)) << c.name;
+        EXPECT_EQ(cellsFrom(term, 10, 11, 20), "?  LIRE PLUS VITE  ?") << session_->screenText();
+    } else {
+        // Column 11 of 40 centred in the 80: column 31, on black.
+        for (int row = 1; row <= 25; ++row) EXPECT_FALSE(term.doubleWidth(row)) << row;
+        // The question's own line aside.
+        const std::size_t asked = c.asked ? out.find("\x1b[6n") : 0;
+        EXPECT_EQ(out.find("\x1b#6", asked), std::string::npos) << c.name << ": a double-width line";
+        EXPECT_EQ(cellsFrom(term, 10, 31, 20), "?  LIRE PLUS VITE  ?") << session_->screenText();
+        EXPECT_EQ(cellsFrom(term, 10, 1, 20), std::string(20, ' '));
+        EXPECT_FALSE(term.cell(10, 5).defaultColour) << "the margin is the theme's";
+    }
     session_->signal(SIGTERM);
     ASSERT_TRUE(session_->waitForEnd());
-    expectRestored("under tmux");
+    if (c.asked) {
+        expectRestored(c.name);
+    } else {
+        // The Linux console: no xterm settings at all, so nothing it would
+        // print as text.
+        EXPECT_EQ(out.find("\x1b]"), std::string::npos) << c.name;
+        EXPECT_EQ(out.find("\x1b[3 q"), std::string::npos) << c.name;
+        EXPECT_EQ(out.find("\x1b[0 q"), std::string::npos) << c.name;
+        EXPECT_TRUE(sameModes(session_->modes(), before_));
+        EXPECT_FALSE(session_->screen().altScreen());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, ProbeAnswer,
+    ::testing::Values(
+        ProbeCase{"double_width_answered", false, false, {}, true},
+        // rxvt-unicode, VTE, tmux: the cursor goes to the last column.
+        ProbeCase{"single_width_answered", false, true, {}, false},
+        ProbeCase{"no_answer", true, false, {}, false},
+        // The answer wins over the environment, which may be inherited.
+        ProbeCase{"TMUX_set_but_double_width_answered", false, false,
+                  {{"TMUX", "/tmp/tmux-1000/default,4242,0"}}, true},
+        ProbeCase{"VTE_VERSION_set_and_single_width_answered", false, true,
+                  {{"VTE_VERSION", "7006"}}, false},
+        // The Linux console ignores line sizes: centred, nothing asked.
+        ProbeCase{"linux_console", false, false, {{"TERM", "linux"}}, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A key typed while the program waits for the terminal's answer (here a
+// terminal that never answers) is a key like any other: it passes the title.
+TEST_F(ProgramTest, AKeyTypedWhileTheTerminalIsAskedIsKept) {
+    PtyOptions options = programOptions();
+    options.silent = true;
+    PtySession session(options);
+    session.type(" ");
+    ASSERT_TRUE(session.waitForText("LIRE PLUS VITE")) << session.screenText();
+    session.signal(SIGTERM);
+    ASSERT_TRUE(session.waitForEnd());
+}
+
+// The window asked to grow only when it is too small, never to shrink, and
+// asked back at the end.
+struct SizeCase {
+    int rows;
+    int columns;
+    const char* request;  // nullptr: none
+    const char* back;
+};
+
+TEST_F(ProgramTest, TheSizeRequestOnlyWhenTheWindowIsTooSmall) {
+    const SizeCase cases[] = {
+        {25, 80, nullptr, nullptr},
+        {30, 100, nullptr, nullptr},
+        {40, 120, nullptr, nullptr},
+        {20, 70, "\x1b[8;25;80t", "\x1b[8;20;70t"},
+        {20, 100, "\x1b[8;25;100t", "\x1b[8;20;100t"},
+        {30, 60, "\x1b[8;30;80t", "\x1b[8;30;60t"},
+    };
+    for (const SizeCase& c : cases) {
+        const std::string name = std::to_string(c.columns) + "x" + std::to_string(c.rows);
+        PtyOptions options = programOptions();
+        options.rows = c.rows;
+        options.columns = c.columns;
+        PtySession session(options);
+        const bool small = c.request != nullptr;
+        ASSERT_TRUE(session.waitForText(small ? "Agrandissez" : "Pressez une touche"))
+            << name << "\n" << session.screenText();
+        session.signal(SIGTERM);
+        ASSERT_TRUE(session.waitForEnd()) << name;
+        const std::string& out = session.output();
+        const std::vector<std::string> requests = sizeRequests(out);
+        if (!small) {
+            EXPECT_EQ(requests, std::vector<std::string>{}) << name << ": asked to change size";
+            continue;
+        }
+        // Grow at the start, the size as it was at the end.
+        EXPECT_EQ(requests, (std::vector<std::string>{c.request, c.back})) << name;
+        EXPECT_NE(out.find(c.back, out.rfind("\x1b[?1049l")), std::string::npos)
+            << name << ": the size not asked back at the end";
+    }
 }
 
 TEST_F(ProgramTest, ALargerWindowThatDoesNotShrinkHasTheScreenInItsMiddle) {
@@ -392,6 +561,24 @@ INSTANTIATE_TEST_SUITE_P(
                       // Without a display either: a developer's own desktop must not get a window.
                       Refusal{"no_terminal", {}, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, "terminal"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Typed at a terminal with the output sent to a file, and no display: the
+// line says the output is not a terminal.
+TEST(ProgramRedirected, OutputToAFileWithoutADisplaySaysTheOutputIsNoTerminal) {
+    PtyOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "exec \"$0\" > /dev/null", kProgram};
+    options.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    PtySession session(options);
+    const std::optional<Ending> ending = session.waitForEnd();
+    ASSERT_TRUE(ending);
+    EXPECT_TRUE(ending->exited);
+    EXPECT_EQ(ending->status, 2);
+    const std::string err = session.errorOutput();
+    EXPECT_NE(err.find("la sortie standard n'est pas un terminal"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "one line: " << err;
+    EXPECT_EQ(session.output(), "") << "nothing drawn";
+}
 
 struct TermCase {
     const char* name;

@@ -424,7 +424,30 @@ TEST_P(RendererTest, RowsThatBecomeBlankAreErasedWhole) {
     const std::string bytes = show(answer);
     check(answer, "the answer screen");
     EXPECT_EQ(bytes.find("\x1b[2J"), std::string::npos) << "the whole screen was cleared";
-    EXPECT_LT(bytes.size(), 400u) << "blank rows drawn cell by cell";
+    // Double-width rows also get their line width again after the erase
+    // (ESC # 6, 3 bytes for each of the 22 rows).
+    const std::size_t lineWidths = width() == 40 ? 22 * 3 : 0;
+    EXPECT_LT(bytes.size(), 400u + lineWidths) << "blank rows drawn cell by cell";
+}
+
+// A terminal that makes a line single width again when it is erased, as
+// qterminal does: each rewritten double-width row gets its width back.
+TEST_P(RendererTest, ALineMadeSingleWidthByAnEraseGetsItsWidthBack) {
+    const auto feedLikeQterminal = [&](std::string bytes) {
+        for (std::size_t at = 0; (at = bytes.find("\x1b[K", at)) != std::string::npos; at += 5)
+            bytes.insert(at + 3, "\x1b#5");
+        term_.feed(bytes);
+    };
+    ScreenImage list = blankImage(width());
+    for (int row = 4; row <= 23; ++row)
+        put(list, row, 2, std::to_string(row - 3) + ".mot" + std::to_string(row), 7);
+    feedLikeQterminal(render(front_, list, kNeededSize, options_));
+    check(list, "the list");
+    ScreenImage answer = blankImage(width());
+    put(answer, 1, 1, "TON NUMERO : ");
+    put(answer, 12, 3, "JUSTE");
+    feedLikeQterminal(render(front_, answer, kNeededSize, options_));
+    check(answer, "the answer screen after erases");
 }
 
 // The same where a margin follows the row: a black blank row is still one
@@ -455,6 +478,9 @@ TEST_P(RendererTest, SmallTerminalShowsTheNoticeThenTheScreenOnceItFits) {
     EXPECT_NE(term_.rowText(1, 40).find("Agrandissez la fenêtre"), std::string::npos)
         << term_.rowText(1, 40);
     EXPECT_NE(term_.rowText(2, 40).find("80 colonnes"), std::string::npos);
+    // And how large the window is now.
+    EXPECT_EQ(term_.rowText(5, 30), "Elle a maintenant 70 colonnes ");
+    EXPECT_EQ(term_.rowText(6, 14), "et 20 lignes. ");
     EXPECT_EQ(show(image, {20, 70}), "") << "the notice is not sent again";
 
     // Another size still too small: the notice again, cut to the width.

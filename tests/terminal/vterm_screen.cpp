@@ -35,6 +35,15 @@ EmulatedTerminal::EmulatedTerminal(int rows, int columns)
         [](int c, const VTermScreenCell* cells, void* u) { return onPushLine(c, cells, u); },
         [](void* u) { return onBell(u); });
     vterm_screen_set_callbacks(screen_, &cb, this);
+    static VTermParserCallbacks fallbacks{};
+    fallbacks.osc = [](const char* c, std::size_t n, void* u) { return onOsc(c, n, u); };
+    vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks, this);
+    vterm_output_set_callback(
+        vt_,
+        [](const char* bytes, std::size_t n, void* u) {
+            static_cast<EmulatedTerminal*>(u)->answers_.append(bytes, n);
+        },
+        this);
     vterm_screen_enable_altscreen(screen_, 1);
     vterm_screen_reset(screen_, 1);
 }
@@ -44,8 +53,64 @@ EmulatedTerminal::~EmulatedTerminal() {
 }
 
 void EmulatedTerminal::feed(std::string_view bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
+    held_.append(bytes);
+    // libvterm drops an operating system command cut between two writes:
+    // an unfinished one, or an Esc that may start one, waits for the rest.
+    std::size_t cut = held_.size();
+    const std::size_t osc = held_.rfind("\x1b]");
+    if (osc != std::string::npos && held_.find('\x07', osc) == std::string::npos &&
+        held_.find("\x1b\\", osc) == std::string::npos)
+        cut = osc;
+    else if (!held_.empty() && held_.back() == '\x1b')
+        cut = held_.size() - 1;
+    else if (ignoreLineSize_ && held_.size() >= 2 && held_.compare(held_.size() - 2, 2, "\x1b#") == 0)
+        cut = held_.size() - 2;
+    std::string pass = held_.substr(0, cut);
+    held_.erase(0, cut);
+    if (ignoreLineSize_) {
+        std::string kept;
+        for (std::size_t i = 0; i < pass.size(); ++i) {
+            if (pass[i] == '\x1b' && i + 2 < pass.size() && pass[i + 1] == '#' &&
+                pass[i + 2] >= '3' && pass[i + 2] <= '6') {
+                i += 2;
+                continue;
+            }
+            kept += pass[i];
+        }
+        pass.swap(kept);
+    }
+    vterm_input_write(vt_, pass.data(), pass.size());
     vterm_screen_flush_damage(screen_);
+}
+
+std::string EmulatedTerminal::takeAnswers() {
+    std::string out;
+    out.swap(answers_);
+    return out;
+}
+
+int EmulatedTerminal::onOsc(const char* command, std::size_t length, void* user) {
+    auto* self = static_cast<EmulatedTerminal*>(user);
+    const std::string_view text(command, length);
+    if (text == "11;?") {
+        if (!self->answerBackground_.empty())
+            self->answers_ += "\x1b]11;" + self->answerBackground_ + "\x1b\\";
+    } else if (text.starts_with("11;")) {
+        self->defaultBackground_ = std::string(text.substr(3));
+    } else if (text == "111") {
+        self->defaultBackground_.clear();
+    } else if (text == "10;?") {
+        if (!self->answerForeground_.empty())
+            self->answers_ += "\x1b]10;" + self->answerForeground_ + "\x1b\\";
+    } else if (text == "12;?") {
+        if (!self->answerCursorColour_.empty())
+            self->answers_ += "\x1b]12;" + self->answerCursorColour_ + "\x1b\\";
+    } else if (text.starts_with("12;")) {
+        self->cursorColour_ = std::string(text.substr(3));
+    } else if (text == "112") {
+        self->cursorColour_.clear();
+    }
+    return 1;
 }
 
 void EmulatedTerminal::resize(int rows, int columns) {
@@ -59,6 +124,8 @@ int EmulatedTerminal::onTermProp(int prop, void* value, void* user) {
     const auto* v = static_cast<VTermValue*>(value);
     if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = v->boolean != 0;
     if (prop == VTERM_PROP_ALTSCREEN) self->altScreen_ = v->boolean != 0;
+    if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = v->number;
+    if (prop == VTERM_PROP_CURSORBLINK) self->cursorBlink_ = v->boolean != 0;
     return 1;
 }
 

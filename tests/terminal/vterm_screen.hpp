@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct VTerm;
 struct VTermScreen;
@@ -34,6 +35,16 @@ public:
     EmulatedTerminal& operator=(const EmulatedTerminal&) = delete;
 
     void feed(std::string_view bytes);
+    // What the terminal sends back (cursor reports, the background asked
+    // for), since the last call.
+    std::string takeAnswers();
+    // The background OSC 11's question is answered with; empty: no answer.
+    void answerBackground(std::string spec) { answerBackground_ = std::move(spec); }
+    // The same for the text's colour (OSC 10) and the cursor's (OSC 12).
+    void answerForeground(std::string spec) { answerForeground_ = std::move(spec); }
+    void answerCursorColour(std::string spec) { answerCursorColour_ = std::move(spec); }
+    // Drops the line-size sequences, as a terminal without double width.
+    void ignoreLineSize(bool ignore) { ignoreLineSize_ = ignore; }
     void resize(int rows, int columns);
 
     int rows() const { return rows_; }
@@ -47,6 +58,16 @@ public:
     bool altScreen() const { return altScreen_; }
     int scrolledLines() const { return scrolled_; }
     int bells() const { return bells_; }
+    // The cursor shape (VTERM_PROP_CURSORSHAPE_*: 1 block, 2 underline) and
+    // whether it blinks.
+    int cursorShape() const { return cursorShape_; }
+    bool cursorBlink() const { return cursorBlink_; }
+    // The default background as last set by OSC 11; empty while it is the
+    // terminal's own (at the start, or after OSC 111).
+    const std::string& defaultBackground() const { return defaultBackground_; }
+    // The cursor's colour as last set by OSC 12; empty while it is the
+    // terminal's own (at the start, or after OSC 112).
+    const std::string& cursorColour() const { return cursorColour_; }
     // One row as UTF-8, for failure messages.
     std::string rowText(int row, int columns) const;
 
@@ -54,6 +75,7 @@ private:
     static int onTermProp(int prop, void* value, void* user);
     static int onPushLine(int columns, const void* cells, void* user);
     static int onBell(void* user);
+    static int onOsc(const char* command, std::size_t length, void* user);
 
     VTerm* vt_;
     VTermScreen* screen_;
@@ -64,6 +86,16 @@ private:
     bool altScreen_ = false;
     int scrolled_ = 0;
     int bells_ = 0;
+    int cursorShape_ = 1;
+    bool cursorBlink_ = false;
+    std::string defaultBackground_;
+    std::string answerBackground_;
+    std::string answerForeground_;
+    std::string answerCursorColour_;
+    std::string cursorColour_;
+    std::string answers_;
+    bool ignoreLineSize_ = false;
+    std::string held_;  // a sequence cut between two feeds
 };
 
 }  // namespace orbeline::testing

@@ -1,0 +1,112 @@
+// The terminal's answers read from its bytes, however they are cut: the
+// cursor report telling double width from single, the background it
+// reported, and keys typed meanwhile left for the key decoder.
+#include "terminal/probe.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/terminal/vterm_screen.hpp"
+
+namespace orbeline::terminal {
+namespace {
+
+struct AnswerCase {
+    const char* name;
+    TerminalSize size;
+    std::string bytes;
+    bool reported;
+    LineWidth lineWidth;
+    std::string background;
+    std::string typed;
+};
+
+TEST(AnswerReader, TableOfAnswersCutAtEveryByte) {
+    const AnswerCase cases[] = {
+        {"double width at 80", {25, 80}, "\x1b[2;40R", true, LineWidth::Double, "", ""},
+        {"single width at 80", {25, 80}, "\x1b[2;80R", true, LineWidth::Single, "", ""},
+        {"double width at 132", {40, 132}, "\x1b[2;66R", true, LineWidth::Double, "", ""},
+        {"single width at 132", {40, 132}, "\x1b[2;132R", true, LineWidth::Single, "", ""},
+        {"background with BEL then the report", {25, 80},
+         "\x1b]11;rgb:ffff/ffff/dddd\x07\x1b[2;40R", true, LineWidth::Double,
+         "rgb:ffff/ffff/dddd", ""},
+        {"background with ST", {25, 80}, "\x1b]11;#1e1e1e\x1b\\\x1b[2;80R", true,
+         LineWidth::Single, "#1e1e1e", ""},
+        {"keys typed around the answers", {25, 80}, "a\x1b[A\x1b]11;rgb:0/0/0\x07z\x1b[2;40Rq",
+         true, LineWidth::Double, "rgb:0/0/0", "a\x1b[Azq"},
+        // Shift+F3 is ESC [ 1 ; 2 R: a key, not the report of row 2.
+        {"Shift+F3 is a key", {25, 80}, "\x1b[1;2R", false, LineWidth::Unknown, "",
+         "\x1b[1;2R"},
+        {"a background that is no colour is not kept", {25, 80},
+         "\x1b]11;\x1b[31m\x07\x1b[2;40R", true, LineWidth::Double, "", ""},
+        {"no answer, a lone Esc typed", {25, 80}, "\x1b", false, LineWidth::Unknown, "", "\x1b"},
+        {"nothing at all", {25, 80}, "", false, LineWidth::Unknown, "", ""},
+    };
+    for (const AnswerCase& c : cases) {
+        for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+            AnswerReader reader(c.size);
+            const bool first = reader.feed(std::string_view(c.bytes).substr(0, cut));
+            const bool second = reader.feed(std::string_view(c.bytes).substr(cut));
+            const Answers answers = reader.finish();
+            const std::string where = std::string(c.name) + ", cut at " + std::to_string(cut);
+            EXPECT_EQ(first || second, c.reported) << where;
+            EXPECT_EQ(answers.lineWidth, c.lineWidth) << where;
+            EXPECT_EQ(answers.background, c.background) << where;
+            // Bytes read after the report are typing too.
+            EXPECT_EQ(answers.typed, c.typed) << where;
+        }
+    }
+}
+
+// The questions, asked of a real emulator: libvterm keeps the cursor in
+// the double-width line and reports it there.
+TEST(Questions, AnEmulatorWithDoubleWidthLinesAnswersDouble) {
+    for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
+        testing::EmulatedTerminal term(size.rows, size.columns);
+        term.feed(questions(size, true));
+        AnswerReader reader(size);
+        ASSERT_TRUE(reader.feed(term.takeAnswers())) << size.columns;
+        EXPECT_EQ(reader.finish().lineWidth, LineWidth::Double) << size.columns;
+        EXPECT_FALSE(term.doubleWidth(kProbeRow)) << "the row is left single width";
+    }
+    testing::EmulatedTerminal plain(25, 80);
+    plain.ignoreLineSize(true);
+    plain.answerBackground("rgb:1111/2222/3333");
+    plain.answerForeground("rgb:aaaa/bbbb/cccc");
+    plain.feed(questions({25, 80}, true));
+    AnswerReader reader({25, 80});
+    ASSERT_TRUE(reader.feed(plain.takeAnswers()));
+    const Answers answers = reader.finish();
+    EXPECT_EQ(answers.lineWidth, LineWidth::Single);
+    EXPECT_EQ(answers.background, "rgb:1111/2222/3333");
+    EXPECT_EQ(answers.foreground, "rgb:aaaa/bbbb/cccc");
+    EXPECT_EQ(answers.cursorColour, "") << "not answered";
+}
+
+// The three colours, each kept where it belongs, with either terminator.
+TEST(AnswerReader, TextBackgroundAndCursorColours) {
+    const std::string bytes =
+        "\x1b]10;rgb:0000/0000/0000\x07\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b]12;#ff0000\x07"
+        "\x1b[2;40R";
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+        AnswerReader reader({25, 80});
+        reader.feed(std::string_view(bytes).substr(0, cut));
+        ASSERT_TRUE(reader.feed(std::string_view(bytes).substr(cut))) << cut;
+        const Answers answers = reader.finish();
+        EXPECT_EQ(answers.foreground, "rgb:0000/0000/0000") << cut;
+        EXPECT_EQ(answers.background, "rgb:ffff/ffff/ffff") << cut;
+        EXPECT_EQ(answers.cursorColour, "#ff0000") << cut;
+        EXPECT_EQ(answers.typed, "") << cut;
+    }
+}
+
+TEST(PlausibleColour, OnlyColourSpecs) {
+    for (const char* ok : {"rgb:ffff/ffff/ffff", "#000000", "rgb:0/0/0", "rgba:1/2/3/4"})
+        EXPECT_TRUE(plausibleColour(ok)) << ok;
+    for (const char* bad : {"", "\x1b[0m", "a;b", "rgb:ffff/ffff/ffff\x07", "a b"})
+        EXPECT_FALSE(plausibleColour(bad)) << bad;
+}
+
+}  // namespace
+}  // namespace orbeline::terminal
