@@ -81,11 +81,9 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
     // says so too, but the first frame should not wait for it.
     size_ = querySize(options_.output);
     lastByte_ = Clock::now();
-    // Typed while the terminal was being asked.
-    if (!guard_->answers().typed.empty()) {
+    // Typed while the terminal was being asked: taken with the next look.
+    if (!guard_->answers().typed.empty())
         decoder_.feed(guard_->answers().typed, Clock::duration::zero(), keys_);
-        keep(0);
-    }
 }
 
 TerminalPlatform::~TerminalPlatform() {
