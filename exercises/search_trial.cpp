@@ -1,8 +1,11 @@
 #include "exercises/search_trial.hpp"
 
+#include <algorithm>
+
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "console/field_editor.hpp"
+#include "exercises/trial_sink.hpp"
 
 namespace orbeline {
 
@@ -71,16 +74,16 @@ float computePollBudget(float budgetBase, float level) {
     return storeReal(20 * static_cast<long double>(b));
 }
 
-void waitForSpace(Console& console, float pollBudget) {
+std::optional<long> waitForSpace(Console& console, float pollBudget) {
     float pollCount = 1;
     for (;;) {
-        if (console.keyboard.pollKey() == " ") return;
+        if (console.keyboard.pollKey() == " ") return static_cast<long>(pollCount);
         pollCount = storeReal(pollCount + 1.0L);
-        if (!(pollBudget >= pollCount)) return;
+        if (!(pollBudget >= pollCount)) return std::nullopt;
     }
 }
 
-float readAnswer(Console& console, AnswerStyle style) {
+float readAnswer(Console& console, AnswerStyle style, std::string* typed) {
     TextScreen& screen = console.screen;
     std::string fieldText;
     do {
@@ -98,6 +101,7 @@ float readAnswer(Console& console, AnswerStyle style) {
             fieldText = fieldEditor(console);
         }
     } while (fieldText.size() > kLongestAnswer);
+    if (typed != nullptr) *typed = fieldText;
     return storeReal(numericValue(fieldText));
 }
 
@@ -115,7 +119,7 @@ void showVerdict(Console& console, bool right, bool hideCursor) {
 }
 
 bool runSearchTrial(Console& console, const ActivityProfile& profile, const WordSource& words,
-                    SearchList& list, float& level) {
+                    SearchList& list, float& level, TrialFacts* facts) {
     float pollBudget = 0;
     if (profile.budgetBeforeList) pollBudget = computePollBudget(profile.budgetBase, level);
 
@@ -130,10 +134,22 @@ bool runSearchTrial(Console& console, const ActivityProfile& profile, const Word
     profile.showList(console, list);
 
     if (!profile.budgetBeforeList) pollBudget = computePollBudget(profile.budgetBase, level);
-    waitForSpace(console, pollBudget);
-    const float answerNumber = readAnswer(console, profile.answerStyle);
+    const std::optional<long> spaceAt = waitForSpace(console, pollBudget);
+    std::string typed;
+    const float answerNumber = readAnswer(console, profile.answerStyle, &typed);
     const bool right = answerNumber == targetIndex;
+    const float levelBefore = level;
     if (profile.movesLevel) level = storeReal(level + (right ? 1.0L : -1.0L));
+    if (facts != nullptr) {
+        facts->listSize = list.size();
+        facts->budgetPolls = std::max(1L, static_cast<long>(floor(pollBudget)));
+        facts->pollsUntilSpace = spaceAt;
+        facts->targetIndex = targetIndex;
+        facts->answerText = typed;
+        facts->right = right;
+        facts->levelBefore = levelBefore;
+        facts->levelAfter = level;
+    }
     showVerdict(console, right, profile.verdictHidesCursor);
     return right;
 }
