@@ -12,8 +12,9 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
-bool needsQuotes(std::string_view cell) {
-    return cell.find_first_of(";\"\r\n") != std::string_view::npos;
+bool needsQuotes(std::string_view cell, char separator) {
+    return cell.find_first_of("\"\r\n") != std::string_view::npos ||
+           cell.find(separator) != std::string_view::npos;
 }
 
 std::string lower(std::string_view text) {
@@ -252,12 +253,12 @@ std::string fileStart() {
     return text + "\n";
 }
 
-std::string csvLine(const Row& row) {
+std::string csvLine(const Row& row, char separator) {
     std::string line;
     for (std::size_t c = 0; c < kColumnCount; ++c) {
-        if (c > 0) line += ';';
+        if (c > 0) line += separator;
         const std::string& cell = row.cells[c];
-        if (!needsQuotes(cell)) {
+        if (!needsQuotes(cell, separator)) {
             line += cell;
             continue;
         }

@@ -13,8 +13,9 @@ namespace orbeline::notebook {
 
 // What a new file starts with: the byte-order mark and the header row.
 std::string fileStart();
-// One row as one line, quoted where a cell needs it, with its line end.
-std::string csvLine(const Row& row);
+// One row as one line, quoted where a cell needs it, with its line end; ','
+// between the cells for a file a spreadsheet saved that way.
+std::string csvLine(const Row& row, char separator = ';');
 
 // A row the reader could not take, named for the teacher.
 struct Unreadable {

@@ -45,6 +45,19 @@ TEST(NotebookFile, OneLinePerRowQuotedWhereNeeded) {
               "1,;oui;29,52;1,05;5;6\n");
 }
 
+TEST(NotebookFile, CommasForAFileASpreadsheetSavedWithThem) {
+    const std::string line = csvLine(sampleTrial(), ',');
+    EXPECT_EQ(line,
+              "2026-12-24T09:15:02+01:00,S1,ZOE,CP,evaluation,1,deux colonnes,40,12,12,oui,"
+              "\"29,52\",\"1,05\",5,6\n");
+    const std::string header =
+        "date,seance,eleve,classe_max,activite,essai,disposition,mots,rang,reponse,juste,"
+        "temps_liste_s,temps_trouve_s,niveau_avant,niveau_apres\n";
+    const ReadResult result = readNotebook(header + line);
+    ASSERT_EQ(result.rows.size(), 1u);
+    EXPECT_EQ(result.rows[0], sampleTrial());
+}
+
 TEST(NotebookFile, ReadsBackWhatItWrites) {
     Row odd = sampleTrial();
     odd[kPupil] = "A;B\"C";
