@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <set>
 
@@ -273,12 +272,30 @@ std::string csvLine(const Row& row, char separator) {
 }
 
 bool parseDecimal(std::string_view text, double& value) {
-    std::string plain(trimmed(text));
-    std::replace(plain.begin(), plain.end(), ',', '.');
-    if (plain.empty()) return false;
-    const char* end = plain.data() + plain.size();
-    const auto [ptr, error] = std::from_chars(plain.data(), end, value);
-    return error == std::errc() && ptr == end;
+    // By hand: the same on every library and in every locale.
+    const std::string plain = trimmed(text);
+    std::size_t i = 0;
+    const bool negative = !plain.empty() && (plain[0] == '-' || plain[0] == '+');
+    if (negative) i = 1;
+    double whole = 0, scale = 1;
+    bool digits = false, point = false;
+    for (; i < plain.size(); ++i) {
+        const char c = plain[i];
+        if (c == ',' || c == '.') {
+            if (point) return false;
+            point = true;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            digits = true;
+            whole = whole * 10 + (c - '0');
+            if (point) scale *= 10;
+        } else {
+            return false;
+        }
+    }
+    if (!digits) return false;
+    value = whole / scale;
+    if (negative && plain[0] == '-') value = -value;
+    return true;
 }
 
 ReadResult readNotebook(std::string_view text) {

@@ -38,6 +38,7 @@ std::string decimal(double value, int decimals) {
 }
 
 std::string number(double value) {
+    if (value > -0.05 && value < 0.05) return "0";  // never "-0"
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.1f", value);
     std::string text = buffer;
@@ -199,7 +200,9 @@ constexpr std::string_view kNote =
 // time it gives, and each training set as a mark (right answers out of 10).
 std::string chartOf(const Pupil& pupil) {
     constexpr int kWidth = 640, kHeight = 260;
-    constexpr int kLeft = 48, kRight = 24, kTop = 24, kBottom = 84;  // room for the sets' band
+    constexpr int kLeft = 48, kRight = 24, kTop = 34, kBottom = 84;  // room for the sets' band
+    // The first and last marks stand this far inside, so their labels fit.
+    constexpr int kInside = 44;
     constexpr int kBand = kHeight - 40;  // the training marks' row
     const int plotBottom = kHeight - kBottom;
 
@@ -214,11 +217,12 @@ std::string chartOf(const Pupil& pupil) {
     }
     const auto xAt = [&](const std::string& date, std::size_t order, std::size_t count) {
         const long long t = secondsOf(date);
-        const double span = kWidth - kLeft - kRight;
-        if (t >= 0 && last > first) return kLeft + span * static_cast<double>(t - first) /
-                                                       static_cast<double>(last - first);
-        if (count <= 1) return kLeft + span / 2;
-        return kLeft + span * static_cast<double>(order) / static_cast<double>(count - 1);
+        const double from = kLeft + kInside;
+        const double span = kWidth - kLeft - kRight - 2 * kInside;
+        if (t >= 0 && last > first) return from + span * static_cast<double>(t - first) /
+                                                      static_cast<double>(last - first);
+        if (count <= 1) return from + span / 2;
+        return from + span * static_cast<double>(order) / static_cast<double>(count - 1);
     };
 
     double low = 0, high = 10;
@@ -291,7 +295,7 @@ std::string chartOf(const Pupil& pupil) {
 }
 
 std::string plural(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+    return std::to_string(n) + " " + std::string(n <= 1 ? one : many);
 }
 
 }  // namespace
