@@ -65,10 +65,13 @@ std::string stamp(const char* format) {
 }  // namespace
 
 std::string localDateTime() {
-    std::string text = stamp("%Y-%m-%dT%H:%M:%S%z");
+    const std::string text = stamp("%Y-%m-%dT%H:%M:%S%z");
     // "+0100" is ISO 8601's basic form; the extended one has a colon.
-    if (text.size() >= 5) text.insert(text.size() - 2, ":");
-    return text;
+    if (text.size() < 5) return text;
+    std::string extended(text, 0, text.size() - 2);
+    extended += ':';
+    extended.append(text, text.size() - 2, 2);
+    return extended;
 }
 
 std::string sessionName() {

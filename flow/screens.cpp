@@ -113,8 +113,9 @@ void drawTitleBox(TextScreen& screen) {
 // is too long.
 std::string notebookRow(std::string_view place) {
     constexpr std::size_t kRoom = 78;
-    if (place.size() <= kRoom) return " " + cp437::owned(place);
-    return " ..." + cp437::owned(place.substr(place.size() - (kRoom - 3)));
+    std::string row(" ");
+    if (place.size() <= kRoom) return row.append(place);
+    return row.append("...").append(place.substr(place.size() - (kRoom - 3)));
 }
 
 void drawTitleNotice(TextScreen& screen, std::string_view notebookPlace) {

@@ -187,8 +187,8 @@ bool normaliseSeconds(std::string& cell) {
     double value = 0;
     if (!parseDecimal(cell, value) || value < 0) return false;
     const long long hundredths = static_cast<long long>(value * 100 + 0.5);
-    std::string cents = std::to_string(hundredths % 100);
-    if (cents.size() < 2) cents.insert(0, "0");
+    const int rest = static_cast<int>(hundredths % 100);
+    const char cents[] = {static_cast<char>('0' + rest / 10), static_cast<char>('0' + rest % 10), '\0'};
     cell = std::to_string(hundredths / 100) + "," + cents;
     return true;
 }

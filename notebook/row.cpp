@@ -31,8 +31,8 @@ std::string secondsText(long polls, int pollsPerSecond) {
     // Hundredths, rounded half up, in whole numbers so no machine differs.
     const long long hundredths =
         (static_cast<long long>(polls) * 200 + pollsPerSecond) / (2LL * pollsPerSecond);
-    std::string cents = std::to_string(hundredths % 100);
-    if (cents.size() < 2) cents.insert(0, "0");
+    const int rest = static_cast<int>(hundredths % 100);
+    const char cents[] = {static_cast<char>('0' + rest / 10), static_cast<char>('0' + rest % 10), '\0'};
     return std::to_string(hundredths / 100) + "," + cents;
 }
 

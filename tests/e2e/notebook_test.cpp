@@ -14,6 +14,7 @@
 #include "notebook/csv.hpp"
 #include "tests/e2e/notebook_rows.hpp"
 #include "tests/e2e/terminal_pupil.hpp"
+#include "tests/terminal/refusal.hpp"
 
 namespace orbeline::testing {
 namespace {
@@ -311,6 +312,29 @@ TEST_F(NotebookRun, WithoutTheOptionNoFileIsWritten) {
     EXPECT_EQ(pupil.finish().status, 0);
     EXPECT_TRUE(fs::is_empty(folder_));
 }
+
+TEST(NotebookOptions, HelpNamesTheNotebookAndTheReport) {
+    const Captured run = runCaptured(kProgram, {"--help"});
+    EXPECT_EQ(run.ending.status, 0);
+    for (const char* option : {"--carnet FICHIER", "--carnet-de-la-classe", "--bilan FICHIER", "--sortie",
+                               "--par-eleve", "rien n'est\nenvoyé ailleurs"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+class NotebookRefusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(NotebookRefusals, WithOneLineAndStatusTwo) { expectRefused(kProgram, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotebookRefusals,
+    ::testing::Values(Refusal{"notebook_without_file", {"--carnet"}, {}, "il manque le nom du fichier après --carnet"},
+                      Refusal{"report_without_file", {"--bilan"}, {}, "--bilan"},
+                      Refusal{"output_without_report", {"--sortie", "b.html"}, {}, "vont avec --bilan"},
+                      Refusal{"notebook_missing_folder", {"--carnet", "/nonexistent/orbeline/carnet.csv"}, {},
+                              "le carnet « /nonexistent/orbeline/carnet.csv » ne s'ouvre pas : le dossier n'existe pas."},
+                      Refusal{"report_of_nothing", {"--bilan", "/nonexistent/carnet.csv"}, {},
+                              "le carnet « /nonexistent/carnet.csv » ne s'ouvre pas"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orbeline::testing
