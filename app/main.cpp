@@ -167,8 +167,10 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     }
     arguments.action = action.value_or(Action::Run);
     arguments.front = front.value_or(Front::Chosen);
-    if (arguments.action != Action::Report && (!arguments.reportTo.empty() || arguments.pagePerPupil)) {
-        complain("--sortie et --par-eleve vont avec --bilan FICHIER (orbeline --help donne les options)");
+    if (arguments.action != Action::Report &&
+        (!arguments.reportTo.empty() || arguments.pagePerPupil)) {
+        complain("--sortie et --par-eleve vont avec --bilan FICHIER (orbeline --help donne les "
+                 "options)");
         return std::nullopt;
     }
     return arguments;

@@ -17,15 +17,23 @@ namespace {
 
 std::string reasonOf(int error) {
     switch (error) {
-        case ENOENT: return "le dossier n'existe pas";
+        case ENOENT:
+            return "le dossier n'existe pas";
         case EACCES:
-        case EPERM: return "permission refusée";
-        case EROFS: return "le disque est en lecture seule";
-        case ENOSPC: return "le disque est plein";
-        case EISDIR: return "c'est un dossier";
-        case ENOTDIR: return "un élément du chemin n'est pas un dossier";
-        case ENOLCK: return "ce disque ne permet pas de verrouiller un fichier";
-        default: return std::strerror(error);
+        case EPERM:
+            return "permission refusée";
+        case EROFS:
+            return "le disque est en lecture seule";
+        case ENOSPC:
+            return "le disque est plein";
+        case EISDIR:
+            return "c'est un dossier";
+        case ENOTDIR:
+            return "un élément du chemin n'est pas un dossier";
+        case ENOLCK:
+            return "ce disque ne permet pas de verrouiller un fichier";
+        default:
+            return std::strerror(error);
     }
 }
 
@@ -80,7 +88,9 @@ std::string sessionName() {
 
 NotebookFile::NotebookFile(std::string path) : path_(std::move(path)) {}
 
-NotebookFile::~NotebookFile() { closeFile(); }
+NotebookFile::~NotebookFile() {
+    closeFile();
+}
 
 void NotebookFile::closeFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -90,7 +100,9 @@ void NotebookFile::closeFile() {
 std::string NotebookFile::open() {
     if (reopen()) return {};
     const int error = errno;
-    if (error == 0) return "ce fichier n'est pas un carnet d'ORBELINE (sa première ligne n'en est pas l'en-tête)";
+    if (error == 0)
+        return "ce fichier n'est pas un carnet d'ORBELINE (sa première ligne n'en est pas "
+               "l'en-tête)";
     return reasonOf(error);
 }
 
@@ -193,8 +205,9 @@ std::vector<std::string> NotebookFile::finish() {
 
     const std::size_t count = pending_.size();
     std::vector<std::string> lines;
-    lines.push_back(std::to_string(count) + (count == 1 ? " ligne du carnet n'a pas pu être écrite"
-                                                        : " lignes du carnet n'ont pas pu être écrites"));
+    lines.push_back(std::to_string(count) + (count == 1
+                                                 ? " ligne du carnet n'a pas pu être écrite"
+                                                 : " lignes du carnet n'ont pas pu être écrites"));
     lines.push_back("dans " + path_ + ".");
     // Beside the first file: same folder, a name that says what it is.
     std::string spare = path_;
@@ -212,11 +225,13 @@ std::vector<std::string> NotebookFile::finish() {
         if (!saved) ::unlink(spare.c_str());
     }
     if (saved) {
-        lines.push_back(count == 1 ? "Elle est gardée dans le fichier" : "Elles sont gardées dans le fichier");
+        lines.push_back(count == 1 ? "Elle est gardée dans le fichier"
+                                   : "Elles sont gardées dans le fichier");
         lines.push_back(spare + ".");
     } else {
-        lines.push_back(count == 1 ? "Elle n'a pas pu être gardée ailleurs : elle est perdue."
-                                   : "Elles n'ont pas pu être gardées ailleurs : elles sont perdues.");
+        lines.push_back(count == 1
+                            ? "Elle n'a pas pu être gardée ailleurs : elle est perdue."
+                            : "Elles n'ont pas pu être gardées ailleurs : elles sont perdues.");
     }
     return lines;
 }

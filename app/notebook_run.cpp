@@ -36,7 +36,8 @@ std::string NotebookRun::open(const std::string& path) {
     if (!why.empty()) return "le carnet « " + path + " » ne s'ouvre pas : " + why + ".";
     place_ = absolutePlace(path);
     file_ = std::move(file);
-    recorder_ = std::make_unique<notebook::Recorder>(sessionName(), *file_, pacing::kPollsPerSecond);
+    recorder_ =
+        std::make_unique<notebook::Recorder>(sessionName(), *file_, pacing::kPollsPerSecond);
     return {};
 }
 
@@ -82,7 +83,8 @@ std::string classNotebookPath(std::string& why) {
         char buffer[PATH_MAX];
         if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) folder = buffer;
         ::pclose(pipe);
-        while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r')) folder.pop_back();
+        while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r'))
+            folder.pop_back();
     }
     struct stat info {};
     if (folder.empty() || ::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {

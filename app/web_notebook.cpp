@@ -14,11 +14,10 @@
 namespace {
 
 // The page's half (the teacher panel's block of web/shell.html).
-EM_JS(int, orbeline_notebook_on, (), {
-    return typeof OrbelineNotebook !== 'undefined' && OrbelineNotebook.on() ? 1 : 0;
-});
+EM_JS(int, orbeline_notebook_on, (),
+      { return typeof OrbelineNotebook != = 'undefined' && OrbelineNotebook.on() ? 1 : 0; });
 EM_JS(void, orbeline_notebook_append, (const char* line), {
-    if (typeof OrbelineNotebook !== 'undefined') OrbelineNotebook.append(UTF8ToString(line));
+    if (typeof OrbelineNotebook != = 'undefined') OrbelineNotebook.append(UTF8ToString(line));
 });
 
 char* copied(const std::string& text) {
@@ -42,7 +41,8 @@ std::string pageSession() {
 }
 
 PageNotebook::PageNotebook()
-    : recorder_(std::make_unique<notebook::Recorder>(pageSession(), *this, pacing::kPollsPerSecond)) {}
+    : recorder_(
+          std::make_unique<notebook::Recorder>(pageSession(), *this, pacing::kPollsPerSecond)) {}
 
 NotebookLink PageNotebook::link() {
     NotebookLink link;
@@ -87,6 +87,7 @@ EMSCRIPTEN_KEEPALIVE char* orbeline_merge(const char* stored, const char* incomi
     return copied(text);
 }
 
-EMSCRIPTEN_KEEPALIVE void orbeline_free(char* text) { std::free(text); }
-
+EMSCRIPTEN_KEEPALIVE void orbeline_free(char* text) {
+    std::free(text);
+}
 }

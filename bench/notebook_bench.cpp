@@ -13,10 +13,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,44 +52,46 @@ std::string schoolYear(std::size_t& rows) {
     std::mt19937 random(2026);
     std::string text = notebook::fileStart();
     rows = 0;
-    const char* layouts[] = {"colonne", "diagonale vers la droite", "diagonale vers la gauche", "escalier"};
+    const char* layouts[] = {"colonne", "diagonale vers la droite", "diagonale vers la gauche",
+                             "escalier"};
     for (int week = 0; week < 36; ++week) {
         const int month = (8 + week / 4) % 12 + 1;
         for (int day : {1 + (week % 4) * 7, 4 + (week % 4) * 7}) {
             for (int p = 0; p < 30; ++p) {
                 char pupil[16], date[40], session[24];
                 std::snprintf(pupil, sizeof pupil, "ELEVE%02d", p);
-                std::snprintf(date, sizeof date, "%d-%02d-%02dT09:%02d:00+01:00", month >= 9 ? 2026 : 2027,
-                              month, day, p);
+                std::snprintf(date, sizeof date, "%d-%02d-%02dT09:%02d:00+01:00",
+                              month >= 9 ? 2026 : 2027, month, day, p);
                 std::snprintf(session, sizeof session, "s%d-%d-%d", week, day, p);
                 int level = 10 + week / 2 + p % 7;
                 const int start = level;
                 for (int t = 1; t <= 20; ++t) {
                     const bool right = random() % 4 != 0;
-                    const long polls = static_cast<long>(computePollBudget(5000, static_cast<float>(level)));
+                    const long polls =
+                        static_cast<long>(computePollBudget(5000, static_cast<float>(level)));
                     const int after = level + (right ? 1 : -1);
-                    const notebook::Row row{{date, session, pupil, "CE2", "evaluation", std::to_string(t),
-                                             "deux colonnes", "40", "12", right ? "12" : "3",
-                                             right ? "oui" : "non",
-                                             notebook::secondsText(polls, pacing::kPollsPerSecond),
-                                             notebook::secondsText(static_cast<long>(random() % polls),
-                                                                   pacing::kPollsPerSecond),
-                                             std::to_string(level), std::to_string(after)}};
+                    const notebook::Row row{
+                        {date, session, pupil, "CE2", "evaluation", std::to_string(t),
+                         "deux colonnes", "40", "12", right ? "12" : "3", right ? "oui" : "non",
+                         notebook::secondsText(polls, pacing::kPollsPerSecond),
+                         notebook::secondsText(static_cast<long>(random() % polls),
+                                               pacing::kPollsPerSecond),
+                         std::to_string(level), std::to_string(after)}};
                     text += notebook::csvLine(row);
                     level = after;
                     ++rows;
                 }
-                text += notebook::csvLine(notebook::Row{{date, session, pupil, "CE2", "bilan", "", "", "", "",
-                                                         "", "", "", "", std::to_string(start),
-                                                         std::to_string(level)}});
+                text += notebook::csvLine(
+                    notebook::Row{{date, session, pupil, "CE2", "bilan", "", "", "", "", "", "", "",
+                                   "", std::to_string(start), std::to_string(level)}});
                 ++rows;
                 const int sets = day % 7 == 1 ? 3 : 2;
                 for (int s = 0; s < sets * 10; ++s) {
                     const bool right = random() % 3 != 0;
-                    const notebook::Row row{{date, session, pupil, "CE2", "entrainement",
-                                             std::to_string(s % 10 + 1), layouts[random() % 4], "20", "7",
-                                             right ? "7" : "2", right ? "oui" : "non", "4,00", "1,50",
-                                             std::to_string(level), std::to_string(level)}};
+                    const notebook::Row row{
+                        {date, session, pupil, "CE2", "entrainement", std::to_string(s % 10 + 1),
+                         layouts[random() % 4], "20", "7", right ? "7" : "2", right ? "oui" : "non",
+                         "4,00", "1,50", std::to_string(level), std::to_string(level)}};
                     text += notebook::csvLine(row);
                     ++rows;
                 }
@@ -115,19 +117,23 @@ void reportTiming(bool quick) {
         read.push_back(readMs);
         total.push_back(msSince(start));
         pageBytes = html.size();
-        if (result.rows.size() != rows) std::fprintf(stderr, "rows lost: %zu of %zu\n", result.rows.size(), rows);
+        if (result.rows.size() != rows)
+            std::fprintf(stderr, "rows lost: %zu of %zu\n", result.rows.size(), rows);
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+    const auto worst = [](const std::vector<double>& v) {
+        return *std::max_element(v.begin(), v.end());
+    };
     std::printf("## The report of a school year\n\n");
     std::printf(
         "30 pupils, 36 weeks, each week two evaluations and five training sets: "
         "%zu rows, %.1f MiB of CSV. Read (`readNotebook`) then the page (`reportHtml`, "
         "%.0f KiB), %d runs. The aim: well under a second.\n\n",
-        rows, static_cast<double>(text.size()) / (1 << 20), static_cast<double>(pageBytes) / 1024, repeats);
+        rows, static_cast<double>(text.size()) / (1 << 20), static_cast<double>(pageBytes) / 1024,
+        repeats);
     std::printf("| step | median | worst |\n|---|---|---|\n");
     std::printf("| read the CSV | %.0f ms | %.0f ms |\n", median(read), worst(read));
     std::printf("| build the page | %.0f ms | %.0f ms |\n", median(page), worst(page));
@@ -161,14 +167,30 @@ std::vector<double> listTimes(const std::vector<std::string>& arguments, int tri
         switch (kind) {
             case ScreenKind::Title:
             case ScreenKind::Splash:
-            case ScreenKind::Intro: s.type(" "); break;
-            case ScreenKind::Teacher: s.type("5"); break;
-            case ScreenKind::Name: s.type("P\r"); break;
-            case ScreenKind::UsedBefore: s.type("oui\r"); break;
-            case ScreenKind::ControlTest: s.type(std::to_string(level) + "\r"); break;
-            case ScreenKind::ActivityMenu: s.type("2"); break;
-            case ScreenKind::Continue: s.type("OUI\r"); break;
-            case ScreenKind::List: shown = now; break;
+            case ScreenKind::Intro:
+                s.type(" ");
+                break;
+            case ScreenKind::Teacher:
+                s.type("5");
+                break;
+            case ScreenKind::Name:
+                s.type("P\r");
+                break;
+            case ScreenKind::UsedBefore:
+                s.type("oui\r");
+                break;
+            case ScreenKind::ControlTest:
+                s.type(std::to_string(level) + "\r");
+                break;
+            case ScreenKind::ActivityMenu:
+                s.type("2");
+                break;
+            case ScreenKind::Continue:
+                s.type("OUI\r");
+                break;
+            case ScreenKind::List:
+                shown = now;
+                break;
             case ScreenKind::Answer:
                 if (shown) {
                     seconds.push_back(std::chrono::duration<double>(now - *shown).count());
@@ -176,7 +198,8 @@ std::vector<double> listTimes(const std::vector<std::string>& arguments, int tri
                 }
                 s.type("1\r");
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     s.signal(SIGTERM);
@@ -216,7 +239,8 @@ void visibleTime(bool quick) {
         std::sort(sorted.begin(), sorted.end());
         double worst = 0;
         for (double d : ms) worst = std::max(worst, std::abs(d));
-        std::printf("| %s | %zu | %+.1f ms | %.1f ms |\n", name, ms.size(), sorted[sorted.size() / 2], worst);
+        std::printf("| %s | %zu | %+.1f ms | %.1f ms |\n", name, ms.size(),
+                    sorted[sorted.size() / 2], worst);
     }
     std::printf("\n");
 }

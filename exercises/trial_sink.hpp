@@ -17,8 +17,8 @@ struct TrialFacts {
     int trialNumber = 0;  // 1-20 in the evaluation, 1-10 within a training set
     int layout = 0;       // 0 for the evaluation's two columns, else the training Layout
     int listSize = 0;
-    long budgetPolls = 0;                   // the polls the list could stay
-    std::optional<long> pollsUntilSpace;    // the poll the space came at; none when it ran out
+    long budgetPolls = 0;                 // the polls the list could stay
+    std::optional<long> pollsUntilSpace;  // the poll the space came at; none when it ran out
     int targetIndex = 0;
     std::string answerText;  // CP437, as typed
     bool right = false;

@@ -120,16 +120,21 @@ std::string notebookRow(std::string_view place) {
 
 void drawTitleNotice(TextScreen& screen, std::string_view notebookPlace) {
     std::string notice[] = {
-        cp437::owned(" ORBELINE est un logiciel libre : le programme et sa documentation peuvent"_cp),
-        cp437::owned(" être utilisés, étudiés, copiés, modifiés et redistribués selon les termes de"_cp),
-        cp437::owned(" la licence libre qui les accompagne. Ils sont fournis tels quels, sans aucune"_cp),
-        cp437::owned(" garantie. Le programme ne lit ni n'écrit aucun fichier : tout ce qui est tapé"_cp),
+        cp437::owned(
+            " ORBELINE est un logiciel libre : le programme et sa documentation peuvent"_cp),
+        cp437::owned(
+            " être utilisés, étudiés, copiés, modifiés et redistribués selon les termes de"_cp),
+        cp437::owned(
+            " la licence libre qui les accompagne. Ils sont fournis tels quels, sans aucune"_cp),
+        cp437::owned(
+            " garantie. Le programme ne lit ni n'écrit aucun fichier : tout ce qui est tapé"_cp),
         cp437::owned(" est oublié à la fin de la séance."_cp),
     };
     // With the class notebook on, the rows about files say where the
     // results go.
     if (!notebookPlace.empty()) {
-        notice[3] = cp437::owned(" garantie. Les résultats des élèves sont gardés dans le carnet de la classe :"_cp);
+        notice[3] = cp437::owned(
+            " garantie. Les résultats des élèves sont gardés dans le carnet de la classe :"_cp);
         notice[4] = notebookRow(notebookPlace);
     }
     for (const std::string& row : notice) {
@@ -151,7 +156,9 @@ float keyValue(Console& console) {
     return storeReal(numericValue(console.keyboard.waitKey()));
 }
 
-void titleScreen(Console& console) { titleScreen(console, {}); }
+void titleScreen(Console& console) {
+    titleScreen(console, {});
+}
 
 void titleScreen(Console& console, std::string_view notebookPlace) {
     TextScreen& screen = console.screen;

@@ -33,7 +33,11 @@ bool validUtf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const int more = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        const int more = c < 0x80         ? 0
+                         : (c >> 5) == 6  ? 1
+                         : (c >> 4) == 14 ? 2
+                         : (c >> 3) == 30 ? 3
+                                          : -1;
         if (more < 0 || text.size() - i <= static_cast<std::size_t>(more)) return false;
         for (std::size_t k = 1; k <= static_cast<std::size_t>(more); ++k)
             if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
@@ -188,7 +192,8 @@ bool normaliseSeconds(std::string& cell) {
     if (!parseDecimal(cell, value) || value < 0) return false;
     const long long hundredths = static_cast<long long>(value * 100 + 0.5);
     const int rest = static_cast<int>(hundredths % 100);
-    const char cents[] = {static_cast<char>('0' + rest / 10), static_cast<char>('0' + rest % 10), '\0'};
+    const char cents[] = {static_cast<char>('0' + rest / 10), static_cast<char>('0' + rest % 10),
+                          '\0'};
     cell = std::to_string(hundredths / 100) + "," + cents;
     return true;
 }
@@ -207,7 +212,8 @@ bool wholeNumber(std::string_view text) {
 void normaliseDate(std::string& cell) {
     int d = 0, m = 0, y = 0, hh = 0, mm = 0, ss = 0;
     char rest = 0;
-    const int n = std::sscanf(cell.c_str(), "%d/%d/%d %d:%d:%d%c", &d, &m, &y, &hh, &mm, &ss, &rest);
+    const int n =
+        std::sscanf(cell.c_str(), "%d/%d/%d %d:%d:%d%c", &d, &m, &y, &hh, &mm, &ss, &rest);
     if (n != 5 && n != 6) return;
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d, hh, mm,
@@ -219,7 +225,8 @@ void normaliseDate(std::string& cell) {
 std::string checkRow(Row& row) {
     row[kActivity] = lower(row[kActivity]);
     const std::string& activity = row[kActivity];
-    if (activity != kEvaluationActivity && activity != kTrainingActivity && activity != kEndActivity)
+    if (activity != kEvaluationActivity && activity != kTrainingActivity &&
+        activity != kEndActivity)
         return "activité inconnue « " + activity + " »";
     if (row[kPupil].empty()) return "pas de nom d'élève";
     row[kRight] = lower(row[kRight]);
@@ -318,9 +325,8 @@ ReadResult readNotebook(std::string_view text) {
         // Without its line end the last row was cut short, unless it is
         // whole (a spreadsheet may drop the last line end): every row ends
         // with a level, never with an empty cell.
-        if (record.openQuote ||
-            (!record.ended &&
-             (record.cells.size() < mapping.size() || record.cells.back().empty()))) {
+        if (record.openQuote || (!record.ended && (record.cells.size() < mapping.size() ||
+                                                   record.cells.back().empty()))) {
             refuse("ligne incomplète à la fin du fichier (coupée pendant l'écriture)");
             continue;
         }

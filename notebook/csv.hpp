@@ -19,8 +19,8 @@ std::string csvLine(const Row& row, char separator = ';');
 
 // A row the reader could not take, named for the teacher.
 struct Unreadable {
-    long line = 0;        // where it starts in the file, from 1
-    std::string reason;   // in French
+    long line = 0;       // where it starts in the file, from 1
+    std::string reason;  // in French
 };
 
 struct ReadResult {

@@ -19,11 +19,20 @@ std::string escaped(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -151,8 +160,9 @@ std::vector<Pupil> pupilsOf(const std::vector<Row>& rows) {
     }
     for (Pupil& pupil : pupils) {
         while (!pupil.openSet.empty()) closeSet(pupil, pupil.openSet.begin()->first);
-        std::stable_sort(pupil.sets.begin(), pupil.sets.end(),
-                         [](const TrainingSet& a, const TrainingSet& b) { return a.date < b.date; });
+        std::stable_sort(
+            pupil.sets.begin(), pupil.sets.end(),
+            [](const TrainingSet& a, const TrainingSet& b) { return a.date < b.date; });
         std::stable_sort(pupil.evaluations.begin(), pupil.evaluations.end(),
                          [](const Evaluation& a, const Evaluation& b) { return a.date < b.date; });
     }
@@ -219,8 +229,8 @@ std::string chartOf(const Pupil& pupil) {
         const long long t = secondsOf(date);
         const double from = kLeft + kInside;
         const double span = kWidth - kLeft - kRight - 2 * kInside;
-        if (t >= 0 && last > first) return from + span * static_cast<double>(t - first) /
-                                                      static_cast<double>(last - first);
+        if (t >= 0 && last > first)
+            return from + span * static_cast<double>(t - first) / static_cast<double>(last - first);
         if (count <= 1) return from + span / 2;
         return from + span * static_cast<double>(order) / static_cast<double>(count - 1);
     };
@@ -237,14 +247,13 @@ std::string chartOf(const Pupil& pupil) {
     };
 
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " +
-                      std::to_string(kWidth) + " " + std::to_string(kHeight) +
-                      "\" width=\"" + std::to_string(kWidth) + "\" height=\"" +
-                      std::to_string(kHeight) + "\" role=\"img\" aria-label=\"Niveaux de " +
-                      escaped(pupil.name) + "\">\n";
+                      std::to_string(kWidth) + " " + std::to_string(kHeight) + "\" width=\"" +
+                      std::to_string(kWidth) + "\" height=\"" + std::to_string(kHeight) +
+                      "\" role=\"img\" aria-label=\"Niveaux de " + escaped(pupil.name) + "\">\n";
     for (double level = low; level <= high + 0.001; level += 5) {
         const std::string y = number(yAt(level));
-        svg += "<line class=\"grille\" x1=\"" + std::to_string(kLeft) + "\" y1=\"" + y + "\" x2=\"" +
-               std::to_string(kWidth - kRight) + "\" y2=\"" + y + "\"/>";
+        svg += "<line class=\"grille\" x1=\"" + std::to_string(kLeft) + "\" y1=\"" + y +
+               "\" x2=\"" + std::to_string(kWidth - kRight) + "\" y2=\"" + y + "\"/>";
         svg += "<text x=\"" + std::to_string(kLeft - 6) + "\" y=\"" + number(yAt(level) + 4) +
                "\" text-anchor=\"end\">" + number(level) + "</text>\n";
     }
@@ -257,7 +266,8 @@ std::string chartOf(const Pupil& pupil) {
     std::string path;
     for (std::size_t i = 0; i < count; ++i) {
         const Evaluation& e = pupil.evaluations[i];
-        path += (i == 0 ? "M" : " L") + number(xAt(e.date, i, count)) + " " + number(yAt(e.levelAfter));
+        path +=
+            (i == 0 ? "M" : " L") + number(xAt(e.date, i, count)) + " " + number(yAt(e.levelAfter));
     }
     if (count > 1) svg += "<path class=\"niveau\" d=\"" + path + "\"/>\n";
     for (std::size_t i = 0; i < count; ++i) {
@@ -327,22 +337,25 @@ std::string reportHtml(const ReadResult& read, const ReportOptions& options) {
         html += "</ul>\n</section>\n";
     }
 
-    html += "<h2>La classe</h2>\n<table class=\"classe\">\n<thead><tr><th>Élève</th>"
-            "<th>Séances</th><th>Évaluations</th><th>Premier niveau</th><th>Dernier niveau</th>"
-            "<th>Liste au dernier niveau</th><th>Justes à la dernière évaluation</th>"
-            "<th>Temps médian pour trouver le mot</th></tr></thead>\n<tbody>\n";
+    html +=
+        "<h2>La classe</h2>\n<table class=\"classe\">\n<thead><tr><th>Élève</th>"
+        "<th>Séances</th><th>Évaluations</th><th>Premier niveau</th><th>Dernier niveau</th>"
+        "<th>Liste au dernier niveau</th><th>Justes à la dernière évaluation</th>"
+        "<th>Temps médian pour trouver le mot</th></tr></thead>\n<tbody>\n";
     for (const Pupil& p : pupils) {
         const bool evaluated = !p.evaluations.empty();
-        const auto cell = [](const std::string& text) { return "<td class=\"n\">" + text + "</td>"; };
+        const auto cell = [](const std::string& text) {
+            return "<td class=\"n\">" + text + "</td>";
+        };
         html += "<tr><td>" + escaped(p.name) + "</td>" + cell(std::to_string(p.sessions.size())) +
                 cell(std::to_string(p.evaluations.size()));
         if (evaluated) {
             const Evaluation& last = p.evaluations.back();
             html += cell(number(p.evaluations.front().levelAfter)) + cell(number(last.levelAfter)) +
                     cell(listSecondsAt(last.levelAfter) + " s") +
-                    cell(last.trials > 0 ? std::to_string(last.right) + " sur " +
-                                               std::to_string(last.trials)
-                                         : "—");
+                    cell(last.trials > 0
+                             ? std::to_string(last.right) + " sur " + std::to_string(last.trials)
+                             : "—");
         } else {
             html += cell("—") + cell("—") + cell("—") + cell("—");
         }
@@ -356,8 +369,7 @@ std::string reportHtml(const ReadResult& read, const ReportOptions& options) {
         html += "<section class=\"eleve\">\n<h2>" + escaped(p.name) + "</h2>\n<p>" +
                 plural(p.sessions.size(), "séance", "séances") + ", " +
                 plural(p.evaluations.size(), "évaluation", "évaluations") + ", " +
-                plural(p.sets.size(), "série d'entraînement", "séries d'entraînement") +
-                ".</p>\n";
+                plural(p.sets.size(), "série d'entraînement", "séries d'entraînement") + ".</p>\n";
         html += chartOf(p);
         if (!p.evaluations.empty()) {
             html += "<p>Évaluations : ";

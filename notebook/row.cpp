@@ -18,12 +18,18 @@ std::string_view classOfLimit(float bankLimit) {
 
 std::string_view layoutName(int layout) {
     switch (layout) {
-        case 0: return "deux colonnes";
-        case 1: return "colonne";
-        case 2: return "diagonale vers la droite";
-        case 3: return "diagonale vers la gauche";
-        case 4: return "escalier";
-        default: return "";
+        case 0:
+            return "deux colonnes";
+        case 1:
+            return "colonne";
+        case 2:
+            return "diagonale vers la droite";
+        case 3:
+            return "diagonale vers la gauche";
+        case 4:
+            return "escalier";
+        default:
+            return "";
     }
 }
 
@@ -32,7 +38,8 @@ std::string secondsText(long polls, int pollsPerSecond) {
     const long long hundredths =
         (static_cast<long long>(polls) * 200 + pollsPerSecond) / (2LL * pollsPerSecond);
     const int rest = static_cast<int>(hundredths % 100);
-    const char cents[] = {static_cast<char>('0' + rest / 10), static_cast<char>('0' + rest % 10), '\0'};
+    const char cents[] = {static_cast<char>('0' + rest / 10), static_cast<char>('0' + rest % 10),
+                          '\0'};
     return std::to_string(hundredths / 100) + "," + cents;
 }
 
@@ -59,8 +66,8 @@ Row pupilRow(std::string_view session, const PupilRecord& pupil, float bankLimit
 Row trialRow(std::string_view session, const PupilRecord& pupil, float bankLimit,
              const TrialFacts& facts, int pollsPerSecond) {
     const bool evaluation = facts.activity == TrialActivity::Evaluation;
-    Row row = pupilRow(session, pupil, bankLimit,
-                       evaluation ? kEvaluationActivity : kTrainingActivity);
+    Row row =
+        pupilRow(session, pupil, bankLimit, evaluation ? kEvaluationActivity : kTrainingActivity);
     row[kTrial] = std::to_string(facts.trialNumber);
     row[kLayout] = std::string(layoutName(evaluation ? 0 : facts.layout));
     row[kWords] = std::to_string(facts.listSize);
@@ -68,7 +75,8 @@ Row trialRow(std::string_view session, const PupilRecord& pupil, float bankLimit
     row[kAnswer] = cp437::toUtf8(facts.answerText);
     row[kRight] = facts.right ? "oui" : "non";
     row[kListSeconds] = secondsText(facts.budgetPolls, pollsPerSecond);
-    if (facts.pollsUntilSpace) row[kFoundSeconds] = secondsText(*facts.pollsUntilSpace, pollsPerSecond);
+    if (facts.pollsUntilSpace)
+        row[kFoundSeconds] = secondsText(*facts.pollsUntilSpace, pollsPerSecond);
     row[kLevelBefore] = levelText(facts.levelBefore);
     row[kLevelAfter] = levelText(facts.levelAfter);
     return row;

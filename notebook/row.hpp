@@ -16,15 +16,29 @@ struct TrialFacts;
 namespace orbeline::notebook {
 
 enum Column : std::size_t {
-    kDate, kSession, kPupil, kClassMax, kActivity, kTrial, kLayout, kWords, kSlot, kAnswer,
-    kRight, kListSeconds, kFoundSeconds, kLevelBefore, kLevelAfter, kColumnCount
+    kDate,
+    kSession,
+    kPupil,
+    kClassMax,
+    kActivity,
+    kTrial,
+    kLayout,
+    kWords,
+    kSlot,
+    kAnswer,
+    kRight,
+    kListSeconds,
+    kFoundSeconds,
+    kLevelBefore,
+    kLevelAfter,
+    kColumnCount
 };
 
 // The column names, in their order.
 inline constexpr std::array<std::string_view, kColumnCount> kColumnNames = {
-    "date", "seance", "eleve", "classe_max", "activite", "essai", "disposition", "mots",
-    "rang", "reponse", "juste", "temps_liste_s", "temps_trouve_s", "niveau_avant",
-    "niveau_apres"};
+    "date",  "seance",        "eleve",          "classe_max",   "activite",
+    "essai", "disposition",   "mots",           "rang",         "reponse",
+    "juste", "temps_liste_s", "temps_trouve_s", "niveau_avant", "niveau_apres"};
 
 inline constexpr std::string_view kEvaluationActivity = "evaluation";
 inline constexpr std::string_view kTrainingActivity = "entrainement";

@@ -28,7 +28,7 @@ inline std::string fileText(const std::string& path) {
 // One trial as the robot lived it.
 struct LivedTrial {
     bool evaluation = true;
-    int number = 0;   // 1-20, or 1-10 within the set
+    int number = 0;  // 1-20, or 1-10 within the set
     int cue = 0;
     int typed = 0;
     int levelBefore = 0;
@@ -59,11 +59,13 @@ inline void expectTrialRow(const notebook::Row& row, const LivedTrial& t, const 
     EXPECT_EQ(row[kSlot], std::to_string(t.cue)) << where;
     EXPECT_EQ(row[kAnswer], std::to_string(t.typed)) << where;
     EXPECT_EQ(row[kRight], t.cue == t.typed ? "oui" : "non") << where;
-    const float budget = computePollBudget(t.evaluation ? 5000 : 3300, static_cast<float>(t.levelBefore));
+    const float budget =
+        computePollBudget(t.evaluation ? 5000 : 3300, static_cast<float>(t.levelBefore));
     EXPECT_EQ(row[kListSeconds], secondsText(static_cast<long>(budget), pacing::kPollsPerSecond))
         << where;
     // The robot pressed the space bar: a time, and not past the list's.
-    EXPECT_TRUE(std::regex_match(row[kFoundSeconds], seconds)) << where << ": " << row[kFoundSeconds];
+    EXPECT_TRUE(std::regex_match(row[kFoundSeconds], seconds))
+        << where << ": " << row[kFoundSeconds];
     double found = 0, list = 0;
     parseDecimal(row[kFoundSeconds], found);
     parseDecimal(row[kListSeconds], list);
@@ -72,8 +74,8 @@ inline void expectTrialRow(const notebook::Row& row, const LivedTrial& t, const 
     EXPECT_EQ(row[kLevelAfter], std::to_string(t.levelAfter)) << where;
 }
 
-inline void expectEndRow(const notebook::Row& row, const std::string& pupil, const std::string& classMax,
-                         int before, int after) {
+inline void expectEndRow(const notebook::Row& row, const std::string& pupil,
+                         const std::string& classMax, int before, int after) {
     using namespace notebook;
     EXPECT_EQ(row[kPupil], pupil);
     EXPECT_EQ(row[kClassMax], classMax);

@@ -34,7 +34,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    std::unique_ptr<PtySession> start(std::vector<std::string> arguments, std::string program = kProgram) {
+    std::unique_ptr<PtySession> start(std::vector<std::string> arguments,
+                                      std::string program = kProgram) {
         PtyOptions options;
         options.program = std::move(program);
         options.arguments = std::move(arguments);
@@ -95,10 +96,12 @@ TEST_F(NotebookRun, AnEvaluationAndATrainingSetGiveExactlyTheirRows) {
     EXPECT_TRUE(read.unreadable.empty());
     ASSERT_EQ(read.rows.size(), 31u);
     for (std::size_t i = 0; i < 20; ++i)
-        expectTrialRow(read.rows[i], lived[i], "LEA", "CE1", "evaluation trial " + std::to_string(i + 1));
+        expectTrialRow(read.rows[i], lived[i], "LEA", "CE1",
+                       "evaluation trial " + std::to_string(i + 1));
     expectEndRow(read.rows[20], "LEA", "CE1", 0, 26);
     for (std::size_t i = 0; i < 10; ++i)
-        expectTrialRow(read.rows[21 + i], set[i], "LEA", "CE1", "training trial " + std::to_string(i + 1));
+        expectTrialRow(read.rows[21 + i], set[i], "LEA", "CE1",
+                       "training trial " + std::to_string(i + 1));
     std::set<std::string> sessions;
     for (const Row& row : read.rows) sessions.insert(row[kSession]);
     EXPECT_EQ(sessions.size(), 1u);
@@ -170,7 +173,9 @@ TEST_F(NotebookRun, ANotebookThatCannotBeOpenedStopsBeforeTheTitle) {
         EXPECT_TRUE(ending->exited) << c.name;
         EXPECT_EQ(ending->status, 2) << c.name;
         const std::string error = session->errorOutput();
-        EXPECT_EQ(error.rfind("orbeline : le carnet « " + c.path + " » ne s'ouvre pas : " + c.reason, 0), 0u)
+        EXPECT_EQ(
+            error.rfind("orbeline : le carnet « " + c.path + " » ne s'ouvre pas : " + c.reason, 0),
+            0u)
             << c.name << ": " << error;
         EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << c.name;
         // Not a byte to the terminal, its modes as they were.
@@ -198,7 +203,8 @@ TEST_F(NotebookRun, ASizeLimitMidSessionLosesNothing) {
     pupil.type("3");
     pupil.awaitText("LE CARNET DE LA CLASSE N'EST PAS COMPLET");
     const std::string screen = session->screenText();
-    EXPECT_NE(screen.find("lignes du carnet n'ont pas pu être écrites"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("lignes du carnet n'ont pas pu être écrites"), std::string::npos)
+        << screen;
     EXPECT_NE(screen.find("Elles sont gardées dans le fichier"), std::string::npos) << screen;
     pupil.type("x");
     const std::optional<Ending> ending = session->waitForEnd(std::chrono::seconds(30));
@@ -211,14 +217,17 @@ TEST_F(NotebookRun, ASizeLimitMidSessionLosesNothing) {
     EXPECT_LT(main.rows.size(), 10u);
     std::vector<fs::path> spares;
     for (const auto& entry : fs::directory_iterator(folder_))
-        if (entry.path().filename().string().rfind("carnet-non-ecrit-", 0) == 0) spares.push_back(entry.path());
+        if (entry.path().filename().string().rfind("carnet-non-ecrit-", 0) == 0)
+            spares.push_back(entry.path());
     ASSERT_EQ(spares.size(), 1u);
     const ReadResult spare = readNotebook(fileText(spares[0]));
     EXPECT_TRUE(spare.unreadable.empty());
     EXPECT_EQ(main.rows.size() + spare.rows.size(), 10u);
     const std::string error = session->errorOutput();
-    EXPECT_NE(error.find(std::to_string(spare.rows.size()) + " lignes du carnet n'ont pas pu être écrites"),
-              std::string::npos) << error;
+    EXPECT_NE(error.find(std::to_string(spare.rows.size()) +
+                         " lignes du carnet n'ont pas pu être écrites"),
+              std::string::npos)
+        << error;
     EXPECT_NE(error.find(spares[0].string()), std::string::npos) << error;
     // Together, in order, every trial.
     std::vector<Row> all = main.rows;
@@ -263,8 +272,8 @@ TEST_F(NotebookRun, RowsGoAfterATornRowAndInASpreadsheetsSeparator) {
         std::string start;
         std::size_t unreadable;
     };
-    const std::string torn = fileStart() +
-                             "2026-12-01T09:00:00+01:00;S0;ANA;CP;entrainement;1;colonne;20;4;4;oui;19,";
+    const std::string torn =
+        fileStart() + "2026-12-01T09:00:00+01:00;S0;ANA;CP;entrainement;1;colonne;20;4;4;oui;19,";
     const std::string commas =
         "date,seance,eleve,classe_max,activite,essai,disposition,mots,rang,reponse,juste,"
         "temps_liste_s,temps_trouve_s,niveau_avant,niveau_apres\r\n"
@@ -290,7 +299,8 @@ TEST_F(NotebookRun, RowsGoAfterATornRowAndInASpreadsheetsSeparator) {
         const std::size_t before = c.unreadable == 0 ? 1 : 0;
         ASSERT_EQ(read.rows.size(), before + 10) << c.name;
         for (std::size_t i = 0; i < 10; ++i)
-            expectTrialRow(read.rows[before + i], lived[i], "UGO", "CP", c.name + std::string(" ") + std::to_string(i + 1));
+            expectTrialRow(read.rows[before + i], lived[i], "UGO", "CP",
+                           c.name + std::string(" ") + std::to_string(i + 1));
     }
 }
 
@@ -316,23 +326,34 @@ TEST_F(NotebookRun, WithoutTheOptionNoFileIsWritten) {
 TEST(NotebookOptions, HelpNamesTheNotebookAndTheReport) {
     const Captured run = runCaptured(kProgram, {"--help"});
     EXPECT_EQ(run.ending.status, 0);
-    for (const char* option : {"--carnet FICHIER", "--carnet-de-la-classe", "--bilan FICHIER", "--sortie",
-                               "--par-eleve", "rien n'est\nenvoyé ailleurs"})
+    for (const char* option : {"--carnet FICHIER", "--carnet-de-la-classe", "--bilan FICHIER",
+                               "--sortie", "--par-eleve", "rien n'est\nenvoyé ailleurs"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
 class NotebookRefusals : public ::testing::TestWithParam<Refusal> {};
 
-TEST_P(NotebookRefusals, WithOneLineAndStatusTwo) { expectRefused(kProgram, GetParam()); }
+TEST_P(NotebookRefusals, WithOneLineAndStatusTwo) {
+    expectRefused(kProgram, GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NotebookRefusals,
-    ::testing::Values(Refusal{"notebook_without_file", {"--carnet"}, {}, "il manque le nom du fichier après --carnet"},
+    ::testing::Values(Refusal{"notebook_without_file",
+                              {"--carnet"},
+                              {},
+                              "il manque le nom du fichier après --carnet"},
                       Refusal{"report_without_file", {"--bilan"}, {}, "--bilan"},
-                      Refusal{"output_without_report", {"--sortie", "b.html"}, {}, "vont avec --bilan"},
-                      Refusal{"notebook_missing_folder", {"--carnet", "/nonexistent/orbeline/carnet.csv"}, {},
-                              "le carnet « /nonexistent/orbeline/carnet.csv » ne s'ouvre pas : le dossier n'existe pas."},
-                      Refusal{"report_of_nothing", {"--bilan", "/nonexistent/carnet.csv"}, {},
+                      Refusal{
+                          "output_without_report", {"--sortie", "b.html"}, {}, "vont avec --bilan"},
+                      Refusal{"notebook_missing_folder",
+                              {"--carnet", "/nonexistent/orbeline/carnet.csv"},
+                              {},
+                              "le carnet « /nonexistent/orbeline/carnet.csv » ne s'ouvre pas : le "
+                              "dossier n'existe pas."},
+                      Refusal{"report_of_nothing",
+                              {"--bilan", "/nonexistent/carnet.csv"},
+                              {},
                               "le carnet « /nonexistent/carnet.csv » ne s'ouvre pas"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -15,7 +15,9 @@
 int main(int argc, char** argv) {
     using namespace orbeline;
     if (argc != 12) {
-        std::fprintf(stderr, "usage: notebook_row NAME BANKLIMIT ACTIVITY TRIAL LAYOUT WORDS LEVEL CUE TYPED BEFORE AFTER\n");
+        std::fprintf(stderr,
+                     "usage: notebook_row NAME BANKLIMIT ACTIVITY TRIAL LAYOUT WORDS LEVEL CUE "
+                     "TYPED BEFORE AFTER\n");
         return 2;
     }
     const PupilRecord pupil{argv[1], 0, 0};

@@ -64,7 +64,8 @@ TEST(NotebookWindow, TheClassNotebookEntryKeepsAnEvaluationAndATrainingSet) {
     const std::string home = pattern;
     fs::create_directories(home + "/.config");
     fs::create_directories(home + "/Mes documents");
-    std::ofstream(home + "/.config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n";
+    std::ofstream(home + "/.config/user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n";
     const std::string path = home + "/Mes documents/ORBELINE/carnet.csv";
 
     WindowOptions options;
@@ -129,7 +130,8 @@ TEST(NotebookWindow, TheClassNotebookEntryKeepsAnEvaluationAndATrainingSet) {
     // 12 + 16 - 4.
     expectEndRow(read.rows[20], "NOA", "CE2", 12, 24);
     for (std::size_t i = 0; i < 10; ++i)
-        expectTrialRow(read.rows[21 + i], lived[20 + i], "NOA", "CE2", "training " + std::to_string(i + 1));
+        expectTrialRow(read.rows[21 + i], lived[20 + i], "NOA", "CE2",
+                       "training " + std::to_string(i + 1));
     fs::remove_all(home);
 }
 

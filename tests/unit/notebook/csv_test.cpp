@@ -14,12 +14,12 @@ const std::string kHeader =
     "temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres";
 
 Row sampleTrial() {
-    return Row{{"2026-12-24T09:15:02+01:00", "S1", "ZOE", "CP", "evaluation", "1",
-                "deux colonnes", "40", "12", "12", "oui", "29,52", "1,05", "5", "6"}};
+    return Row{{"2026-12-24T09:15:02+01:00", "S1", "ZOE", "CP", "evaluation", "1", "deux colonnes",
+                "40", "12", "12", "oui", "29,52", "1,05", "5", "6"}};
 }
 Row sampleEnd() {
-    return Row{{"2026-12-24T09:20:00+01:00", "S1", "ZOE", "CP", "bilan", "", "", "", "", "", "",
-                "", "", "0", "25"}};
+    return Row{{"2026-12-24T09:20:00+01:00", "S1", "ZOE", "CP", "bilan", "", "", "", "", "", "", "",
+                "", "0", "25"}};
 }
 
 std::string names(const ReadResult& result) {
@@ -61,7 +61,8 @@ TEST(NotebookFile, CommasForAFileASpreadsheetSavedWithThem) {
 TEST(NotebookFile, ReadsBackWhatItWrites) {
     Row odd = sampleTrial();
     odd[kPupil] = "A;B\"C";
-    const std::string text = fileStart() + csvLine(sampleTrial()) + csvLine(odd) + csvLine(sampleEnd());
+    const std::string text =
+        fileStart() + csvLine(sampleTrial()) + csvLine(odd) + csvLine(sampleEnd());
     const ReadResult result = readNotebook(text);
     EXPECT_EQ(names(result), "");
     ASSERT_EQ(result.rows.size(), 3u);
@@ -132,23 +133,23 @@ TEST(NotebookFile, AnOlderHeaderAndFilesPutEndToEnd) {
     const ReadResult result = readNotebook(text);
     EXPECT_EQ(names(result), "");
     ASSERT_EQ(result.rows.size(), 2u);
-    const Row old{{"2026-09-01T10:00:00+02:00", "A", "LEO", "", "evaluation", "3", "", "", "7",
-                   "7", "oui", "", "", "10", "11"}};
+    const Row old{{"2026-09-01T10:00:00+02:00", "A", "LEO", "", "evaluation", "3", "", "", "7", "7",
+                   "oui", "", "", "10", "11"}};
     EXPECT_EQ(result.rows[0], old);
     EXPECT_EQ(result.rows[1], sampleTrial());
 }
 
 TEST(NotebookFile, RowsItCannotReadAreNamedNeverFatal) {
-    const std::string text = fileStart() +                          // line 1
-                             csvLine(sampleTrial()) +                // 2
-                             "n'importe quoi\n" +                    // 3
-                             "x;S1;ZOE;CP;dictee;1;;;;;oui;;;1;1\n"  // 4
-                             "x;S1;;CP;bilan;;;;;;;;;1;1\n"          // 5
+    const std::string text = fileStart() +                                     // line 1
+                             csvLine(sampleTrial()) +                          // 2
+                             "n'importe quoi\n" +                              // 3
+                             "x;S1;ZOE;CP;dictee;1;;;;;oui;;;1;1\n"            // 4
+                             "x;S1;;CP;bilan;;;;;;;;;1;1\n"                    // 5
                              "x;S1;ZOE;CP;evaluation;1;;;;;peut-etre;;;1;1\n"  // 6
                              "x;S1;ZOE;CP;evaluation;1;;;;;oui;vite;;1;1\n"    // 7
-                             "\"x;S1\nZOE\";CP\n" +                  // 8-9
-                             csvLine(sampleEnd()) +                  // 10
-                             std::string("\x01\xFF\xFE;;;\n");        // 11
+                             "\"x;S1\nZOE\";CP\n" +                            // 8-9
+                             csvLine(sampleEnd()) +                            // 10
+                             std::string("\x01\xFF\xFE;;;\n");                 // 11
     const ReadResult result = readNotebook(text);
     ASSERT_EQ(result.rows.size(), 2u);
     EXPECT_EQ(names(result),

@@ -27,11 +27,14 @@ struct VectorStore : RowStore {
 };
 
 TEST(NotebookCells, SecondsFromPollsWithADecimalComma) {
-    struct Case { long polls; const char* text; };
+    struct Case {
+        long polls;
+        const char* text;
+    };
     const Case cases[] = {
         {59049, "29,52"},  // a CP pupil's first evaluation list
-        {100000, "50,00"}, {66000, "33,00"}, {1, "0,00"},  {9, "0,00"},
-        {10, "0,01"},      {21, "0,01"},     {30, "0,02"}, {1999, "1,00"}, {2000, "1,00"},
+        {100000, "50,00"}, {66000, "33,00"}, {1, "0,00"},    {9, "0,00"},    {10, "0,01"},
+        {21, "0,01"},      {30, "0,02"},     {1999, "1,00"}, {2000, "1,00"},
     };
     for (const Case& c : cases) EXPECT_EQ(secondsText(c.polls, 2000), c.text) << c.polls;
 }
@@ -115,9 +118,9 @@ TEST_F(NotebookRowsTest, EvaluationGivesTwentyTrialRowsAndTheResultsRow) {
         const long polls = static_cast<long>(computePollBudget(5000, static_cast<float>(level)));
         const std::string number = std::to_string(seen[static_cast<std::size_t>(i)].cueNumber);
         const Row expected{{"", "S1", "ZOE", "CP", "evaluation", std::to_string(i + 1),
-                            "deux colonnes", "40", number, number, "oui",
-                            secondsText(polls, 2000), kFoundAfterTwentyPolls,
-                            std::to_string(level), std::to_string(level + 1)}};
+                            "deux colonnes", "40", number, number, "oui", secondsText(polls, 2000),
+                            kFoundAfterTwentyPolls, std::to_string(level),
+                            std::to_string(level + 1)}};
         EXPECT_EQ(row, expected) << "trial " << i + 1;
     }
     EXPECT_EQ(store.rows[0][kListSeconds], "29,52");
@@ -185,7 +188,10 @@ TEST_F(NotebookRowsTest, AListThatRunsOutLeavesTheFoundTimeEmpty) {
 }
 
 TEST_F(NotebookRowsTest, NamesInCp437AreWrittenInUtf8) {
-    PupilRecord pupil{"\x80" "LO\xE1", 5, 0};  // Ç, ß in CP437
+    PupilRecord pupil{
+        "\x80"
+        "LO\xE1",
+        5, 0};  // Ç, ß in CP437
     recorder.evaluationEnded(pupil, 1450);
     ASSERT_EQ(store.rows.size(), 1u);
     EXPECT_EQ(store.rows[0][kPupil], "ÇLOß");
