@@ -14,11 +14,14 @@
 namespace {
 
 // The page's half (the teacher panel's block of web/shell.html).
-EM_JS(int, orbeline_notebook_on, (),
-      { return typeof OrbelineNotebook != = 'undefined' && OrbelineNotebook.on() ? 1 : 0; });
-EM_JS(void, orbeline_notebook_append, (const char* line), {
-    if (typeof OrbelineNotebook != = 'undefined') OrbelineNotebook.append(UTF8ToString(line));
+// clang-format off
+EM_JS(int, orbeline_notebook_on, (), {
+    return typeof OrbelineNotebook !== 'undefined' && OrbelineNotebook.on() ? 1 : 0;
 });
+EM_JS(void, orbeline_notebook_append, (const char* line), {
+    if (typeof OrbelineNotebook !== 'undefined') OrbelineNotebook.append(UTF8ToString(line));
+});
+// clang-format on
 
 char* copied(const std::string& text) {
     char* out = static_cast<char*>(std::malloc(text.size() + 1));
