@@ -188,8 +188,10 @@ Mapping currentMapping() {
 // Two decimals with a comma, whatever the spreadsheet made of them.
 bool normaliseSeconds(std::string& cell) {
     if (cell.empty()) return true;
+    // No list stays a day: anything longer is not one of our times.
+    constexpr double kLongest = 86400;
     double value = 0;
-    if (!parseDecimal(cell, value) || value < 0) return false;
+    if (!parseDecimal(cell, value) || value < 0 || value > kLongest) return false;
     const long long hundredths = static_cast<long long>(value * 100 + 0.5);
     const int rest = static_cast<int>(hundredths % 100);
     const char cents[] = {static_cast<char>('0' + rest / 10), static_cast<char>('0' + rest % 10),
@@ -239,9 +241,13 @@ std::string checkRow(Row& row) {
     }
     if (!normaliseSeconds(row[kListSeconds]) || !normaliseSeconds(row[kFoundSeconds]))
         return "un temps illisible";
+    // Levels move by one per answer from 0..99: far beyond that is not a
+    // level of ours (and the report works the list's time out level by level).
+    constexpr double kFarthestLevel = 10000;
     for (Column c : {kLevelBefore, kLevelAfter}) {
         double value = 0;
-        if (!row[c].empty() && !parseDecimal(row[c], value))
+        if (!row[c].empty() && (!parseDecimal(row[c], value) || value > kFarthestLevel ||
+                                value < -kFarthestLevel))
             return "un niveau illisible « " + row[c] + " »";
     }
     normaliseDate(row[kDate]);

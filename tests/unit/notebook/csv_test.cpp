@@ -147,9 +147,11 @@ TEST(NotebookFile, RowsItCannotReadAreNamedNeverFatal) {
                              "x;S1;;CP;bilan;;;;;;;;;1;1\n"                    // 5
                              "x;S1;ZOE;CP;evaluation;1;;;;;peut-etre;;;1;1\n"  // 6
                              "x;S1;ZOE;CP;evaluation;1;;;;;oui;vite;;1;1\n"    // 7
-                             "\"x;S1\nZOE\";CP\n" +                            // 8-9
-                             csvLine(sampleEnd()) +                            // 10
-                             std::string("\x01\xFF\xFE;;;\n");                 // 11
+                             "x;S1;ZOE;CP;evaluation;1;;;;;oui;99999999999999999999999;;1;1\n"  // 8
+                             "x;S1;ZOE;CP;bilan;;;;;;;;;0;99999999\n"                           // 9
+                             "\"x;S1\nZOE\";CP\n" +             // 10-11
+                             csvLine(sampleEnd()) +             // 12
+                             std::string("\x01\xFF\xFE;;;\n");  // 13
     const ReadResult result = readNotebook(text);
     ASSERT_EQ(result.rows.size(), 2u);
     EXPECT_EQ(names(result),
@@ -158,8 +160,10 @@ TEST(NotebookFile, RowsItCannotReadAreNamedNeverFatal) {
               "5: pas de nom d'élève\n"
               "6: la colonne juste vaut « peut-etre »\n"
               "7: un temps illisible\n"
-              "8: 2 cases au lieu de 15\n"
-              "11: 4 cases au lieu de 15\n");
+              "8: un temps illisible\n"
+              "9: un niveau illisible « 99999999 »\n"
+              "10: 2 cases au lieu de 15\n"
+              "13: 4 cases au lieu de 15\n");
 }
 
 TEST(NotebookFile, AnEmptyOrHeaderOnlyFileHasNoRows) {
