@@ -196,6 +196,12 @@ void NotebookFile::append(notebook::Row row) {
     if (written > 0 && fd_ >= 0) ::fsync(fd_);
 }
 
+std::string NotebookFile::waitingLines() const {
+    std::string text;
+    for (const notebook::Row& row : pending_) text += notebook::csvLine(row);
+    return text;
+}
+
 std::vector<std::string> NotebookFile::finish() {
     std::size_t written = 0;
     while (written < pending_.size() && writeRow(pending_[written])) ++written;
@@ -229,10 +235,16 @@ std::vector<std::string> NotebookFile::finish() {
                                    : "Elles sont gardées dans le fichier");
         lines.push_back(spare + ".");
     } else {
+        // The last resort: the rows stay here, for the error output.
         lines.push_back(count == 1
-                            ? "Elle n'a pas pu être gardée ailleurs : elle est perdue."
-                            : "Elles n'ont pas pu être gardées ailleurs : elles sont perdues.");
+                            ? "Elle n'a pas pu être gardée dans un fichier : le programme"
+                            : "Elles n'ont pas pu être gardées dans un fichier : le programme");
+        lines.push_back(count == 1
+                            ? "l'écrit sur sa sortie d'erreur, à recopier dans le carnet."
+                            : "les écrit sur sa sortie d'erreur, à recopier dans le carnet.");
+        return lines;
     }
+    pending_.clear();
     return lines;
 }
 

@@ -36,7 +36,9 @@ public:
     std::vector<std::string> finish();
 
     const std::string& path() const { return path_; }
-    std::size_t waiting() const { return pending_.size(); }
+    // The rows still in memory after finish (no file would take them), as
+    // the file's lines.
+    std::string waitingLines() const;
 
 private:
     bool reopen();

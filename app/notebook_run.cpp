@@ -52,6 +52,8 @@ std::string NotebookRun::finish(Console& console, bool showOnScreen) {
     if (lines.empty()) return {};
     std::string text;
     for (const std::string& line : lines) text += "orbeline : " + line + "\n";
+    // Rows no file would take: here, whole, as the notebook's lines.
+    text += file_->waitingLines();
     if (!showOnScreen) return text;
     try {
         TextScreen& screen = console.screen;

@@ -236,6 +236,41 @@ TEST_F(NotebookRun, ASizeLimitMidSessionLosesNothing) {
         expectTrialRow(all[i], lived[i], "ZOE", "CP", "trial " + std::to_string(i + 1));
 }
 
+TEST_F(NotebookRun, RowsNoFileTakesGoToTheErrorOutput) {
+    // Room for the header and one row: the spare file beside it is held to
+    // the same limit, so the rows come out on the error output, whole.
+    auto session = start({"--fsize=300", kProgram, "--carnet", path_}, "/usr/bin/prlimit");
+    TerminalPupil pupil(*session);
+    pupil.startUpTo('1');
+    pupil.signInNew("ali", "CP");
+    pupil.choose('2');
+    const std::vector<LivedTrial> lived = trainingSet(pupil, 5);
+    pupil.answerContinue("NON");
+    pupil.await(ScreenKind::NextStep);
+    pupil.type("3");
+    pupil.awaitText("LE CARNET DE LA CLASSE N'EST PAS COMPLET");
+    EXPECT_NE(session->screenText().find("les écrit sur sa sortie d'erreur"), std::string::npos)
+        << session->screenText();
+    pupil.type("x");
+    const std::optional<Ending> ending = session->waitForEnd(std::chrono::seconds(30));
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, 3);
+    const ReadResult main = readNotebook(fileText(path_));
+    ASSERT_EQ(main.rows.size(), 1u);
+    const std::string error = session->errorOutput();
+    EXPECT_NE(error.find("orbeline : 9 lignes du carnet n'ont pas pu être écrites"),
+              std::string::npos)
+        << error;
+    const ReadResult printed = readNotebook(fileStart() + error);
+    ASSERT_EQ(printed.rows.size(), 9u) << error;
+    expectTrialRow(main.rows[0], lived[0], "ALI", "CP", "trial 1");
+    for (std::size_t i = 0; i < 9; ++i)
+        expectTrialRow(printed.rows[i], lived[i + 1], "ALI", "CP",
+                       "trial " + std::to_string(i + 2));
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_EQ(entry.path().filename(), "carnet.csv") << "a spare file half written";
+}
+
 TEST_F(NotebookRun, ANotebookRemovedMidSessionIsMadeAgain) {
     auto session = start({"--carnet", path_});
     TerminalPupil pupil(*session);
