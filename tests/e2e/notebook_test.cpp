@@ -24,6 +24,18 @@ using namespace notebook;
 
 const std::string kProgram = ORBELINE_BINARY;
 
+// The end screen drops keys typed before it shows: a key that lands as its
+// frame goes out is one of those, so press again while the program runs, as
+// a teacher would.
+std::optional<Ending> dismissNotice(PtySession& session) {
+    for (int press = 1; press <= 10; ++press) {
+        session.type("x");
+        if (std::optional<Ending> ending = session.waitForEnd(std::chrono::seconds(3)))
+            return ending;
+    }
+    return std::nullopt;
+}
+
 class NotebookRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -206,8 +218,7 @@ TEST_F(NotebookRun, ASizeLimitMidSessionLosesNothing) {
     EXPECT_NE(screen.find("lignes du carnet n'ont pas pu être écrites"), std::string::npos)
         << screen;
     EXPECT_NE(screen.find("Elles sont gardées dans le fichier"), std::string::npos) << screen;
-    pupil.type("x");
-    const std::optional<Ending> ending = session->waitForEnd(std::chrono::seconds(30));
+    const std::optional<Ending> ending = dismissNotice(*session);
     ASSERT_TRUE(ending);
     EXPECT_EQ(ending->status, 3);
 
@@ -251,8 +262,7 @@ TEST_F(NotebookRun, RowsNoFileTakesGoToTheErrorOutput) {
     pupil.awaitText("LE CARNET DE LA CLASSE N'EST PAS COMPLET");
     EXPECT_NE(session->screenText().find("les écrit sur sa sortie d'erreur"), std::string::npos)
         << session->screenText();
-    pupil.type("x");
-    const std::optional<Ending> ending = session->waitForEnd(std::chrono::seconds(30));
+    const std::optional<Ending> ending = dismissNotice(*session);
     ASSERT_TRUE(ending);
     EXPECT_EQ(ending->status, 3);
     const ReadResult main = readNotebook(fileText(path_));
