@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { launch, openPage, waitFor, dump } = require('./support');
+const { launch, openPage } = require('./support');
 const { Pupil, kindOf, row } = require('./pupil');
 
 const nativeRow = process.env.ORBELINE_NOTEBOOK_ROW;
@@ -29,6 +29,20 @@ async function openPanel(page) {
   const panel = page.frameLocator('#panneau');
   await panel.locator('#etat').waitFor();
   return panel;
+}
+// Polls an asynchronous check until it holds, or fails naming `what`.
+async function until(page, what, check, limitMs = 10000) {
+  const end = Date.now() + limitMs;
+  while (!(await check())) {
+    if (Date.now() > end) assert.fail(`waited in vain for ${what}`);
+    await page.waitForTimeout(20);
+  }
+}
+// The panel's state line, once it matches (the rows are stored asynchronously).
+async function expectState(page, panel, pattern) {
+  let text = '';
+  await until(page, `the state ${pattern} (it says "${text}")`,
+    async () => pattern.test(text = await panel.locator('#etat').textContent()));
 }
 async function closePanel(page, panel) {
   await panel.locator('#fermer').click();
@@ -55,7 +69,7 @@ test('the teacher panel: on, a session, reload, export, import, report, erase', 
     await page.waitForTimeout(500);
     assert.strictEqual(kindOf(await pupil.screen()), 'title', 'a key reached the program');
     await panel.locator('#actif').check();
-    assert.match(await panel.locator('#etat').textContent(), /^Le carnet est activé\. 0 ligne gardée\.$/);
+    await expectState(page, panel, /^Le carnet est activé\. 0 ligne gardée\.$/);
     await closePanel(page, panel);
 
     // On from the start: the title says where the rows go.
@@ -81,7 +95,7 @@ test('the teacher panel: on, a session, reload, export, import, report, erase', 
     await page.reload();
     await pupil.await('title');
     panel = await openPanel(page);
-    assert.match(await panel.locator('#etat').textContent(), /10 lignes gardées\./);
+    await expectState(page, panel, /10 lignes gardées\./);
 
     // The export: the file the native program writes, row for row.
     const exported = await exportText(page, panel);
@@ -107,10 +121,10 @@ test('the teacher panel: on, a session, reload, export, import, report, erase', 
       [lines[0], lines[3]].map((l) => l.split(';').map((c) => (c.includes(',') ? `"${c}"` : c)).join(',')).join('\r\n') +
       '\r\n' + newRow.replace(/;/g, ',') + '\r\nn\'importe quoi\r\n');
     await panel.locator('#fichier').setInputFiles(incoming);
-    await waitFor(page, 'the import', async () =>
+    await until(page, 'the import', async () =>
       /1 ligne\(s\) ajoutée\(s\), 1 ligne\(s\) illisible\(s\)/.test(await panel.locator('#message').textContent()));
     fs.unlinkSync(incoming);
-    assert.match(await panel.locator('#etat').textContent(), /11 lignes gardées\./);
+    await expectState(page, panel, /11 lignes gardées\./);
     const merged = await exportText(page, panel);
     assert.ok(merged.startsWith(exported), 'the rows there before stay as they were');
     assert.ok(merged.endsWith(newRow + '\n'));
@@ -129,15 +143,15 @@ test('the teacher panel: on, a session, reload, export, import, report, erase', 
     await panel.locator('#effacer').click();
     assert.match(await panel.locator('#question').textContent(), /Effacer les 11 lignes/);
     await panel.locator('#non').click();
-    assert.match(await panel.locator('#etat').textContent(), /11 lignes gardées\./);
+    await expectState(page, panel, /11 lignes gardées\./);
     await panel.locator('#effacer').click();
     await panel.locator('#oui').click();
-    assert.match(await panel.locator('#etat').textContent(), /0 ligne gardée\./);
+    await expectState(page, panel, /0 ligne gardée\./);
     await closePanel(page, panel);
     await page.reload();
     await pupil.await('title');
     panel = await openPanel(page);
-    assert.match(await panel.locator('#etat').textContent(), /^Le carnet est activé\. 0 ligne gardée\.$/);
+    await expectState(page, panel, /^Le carnet est activé\. 0 ligne gardée\.$/);
     // The downloads are the page's own memory (blob:), the frames its own text.
     assert.deepStrictEqual(requests.filter((r) => !/^(blob:|about:srcdoc)/.test(r)), [],
       'no request besides the page itself');
@@ -151,27 +165,21 @@ test('a full storage is said, and its rows are kept for the export', async () =>
   const { page, context, errors } = await openPage(browser);
   try {
     await new Pupil(page).await('title');
-    // Turned on, then the storage filled up by something else.
+    // Turned on, then the storage full: every write of a row is refused.
     await page.evaluate(() => {
       localStorage.setItem('orbeline.carnet.actif', 'oui');
-      const chunk = 'x'.repeat(1 << 20);
-      for (let i = 0; ; ++i) {
-        try { localStorage.setItem('remplissage' + i, chunk); } catch (e) { break; }
-      }
-      for (let i = 0; ; ++i) {
-        try { localStorage.setItem('petit' + i, 'x'.repeat(1024)); } catch (e) { break; }
-      }
+      IDBObjectStore.prototype.add = function () {
+        throw new DOMException('plein', 'QuotaExceededError');
+      };
       OrbelineNotebook.append(';S;ZOE;CP;entrainement;1;colonne;20;3;3;oui;19,51;1,00;5;5\n');
     });
-    assert.strictEqual(await page.textContent('#enseignant'), 'Enseignant (carnet plein)');
+    await until(page, 'the button saying so', async () =>
+      (await page.textContent('#enseignant')) === 'Enseignant (carnet plein)');
     const panel = await openPanel(page);
     assert.match(await panel.locator('#plein').textContent(),
       /Le stockage de ce navigateur est plein : 1 ligne attend/);
     const exported = await exportText(page, panel);
     assert.match(exported, /;S;ZOE;CP;entrainement;1;colonne;20;3;3;oui;19,51;1,00;5;5\n$/);
-    await page.evaluate(() => {
-      for (const key of Object.keys(localStorage)) if (!key.startsWith('orbeline.')) localStorage.removeItem(key);
-    });
     assert.deepStrictEqual(errors, []);
   } finally {
     await context.close();
