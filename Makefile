@@ -39,7 +39,7 @@ fuzz: deps
 	scripts/fuzz
 
 format:
-	find console words flow exercises platform terminal window web app tests bench -name '*.[ch]pp' | xargs clang-format -i
+	find console words flow exercises notebook platform terminal window web app tests bench -name '*.[ch]pp' | xargs clang-format -i
 
 clean:
 	rm -rf build compile_commands.json

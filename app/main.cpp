@@ -4,6 +4,8 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cctype>
 #include <clocale>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/notebook_run.hpp"
 #include "app/session.hpp"
 #include "app/start_up.hpp"
 #include "console/console.hpp"
@@ -32,7 +35,9 @@ namespace {
 constexpr std::string_view kHelp =
     "orbeline — entraînement à la lecture rapide pour l'école primaire, du CP au CM2.\n"
     "\n"
-    "Usage : orbeline [--fenetre | --plein-ecran | --terminal]\n"
+    "Usage : orbeline [--fenetre | --plein-ecran | --terminal] [--carnet FICHIER]\n"
+    "        orbeline --carnet-de-la-classe\n"
+    "        orbeline --bilan FICHIER [--sortie BILAN.html]\n"
     "        orbeline [--help | --version]\n"
     "\n"
     "Lancé depuis le menu des applications, le programme ouvre sa propre fenêtre\n"
@@ -49,13 +54,31 @@ constexpr std::string_view kHelp =
     "  --fenetre      ouvre la fenêtre du programme, même depuis un terminal\n"
     "  --plein-ecran  ouvre la fenêtre en plein écran\n"
     "  --terminal     reste dans le terminal, sans fenêtre\n"
+    "  --carnet FICHIER\n"
+    "                 garde les résultats de chaque élève dans le carnet de la\n"
+    "                 classe, FICHIER (un tableau CSV que le tableur ouvre) ; il\n"
+    "                 est créé s'il n'existe pas, et les lignes s'ajoutent à la fin\n"
+    "  --carnet-de-la-classe\n"
+    "                 ouvre la fenêtre avec le carnet ORBELINE/carnet.csv du dossier\n"
+    "                 Documents (créé au besoin)\n"
+    "  --bilan FICHIER\n"
+    "                 écrit le bilan du carnet FICHIER, une page HTML à ouvrir dans\n"
+    "                 un navigateur et à imprimer, sur la sortie standard\n"
+    "  --sortie BILAN.html\n"
+    "                 avec --bilan : écrit la page dans ce fichier\n"
+    "  --par-eleve    avec --bilan : une page imprimée par élève\n"
     "  --help         affiche cette aide et s'arrête\n"
     "  --version      affiche la version et s'arrête\n"
     "\n"
     "Fin d'une séance : choisir « 3  FIN » au menu qui suit chaque activité, ou\n"
     "fermer la fenêtre. Aucune touche n'interrompt le programme (Ctrl+C est une\n"
-    "touche comme une autre). Rien n'est enregistré : tout ce qui a été tapé est\n"
-    "perdu à la fin.\n";
+    "touche comme une autre). Sans --carnet, rien n'est enregistré : tout ce qui a\n"
+    "été tapé est perdu à la fin. Le carnet reste sur cet ordinateur : rien n'est\n"
+    "envoyé ailleurs.\n"
+    "\n"
+    "État de sortie : 0 si tout s'est bien passé, 1 après une erreur, 2 pour une\n"
+    "option fausse ou un carnet qui ne s'ouvre pas, 3 si des lignes du carnet n'ont\n"
+    "pas pu y être écrites.\n";
 
 void writeOut(int fd, std::string_view text) {
     while (!text.empty()) {
@@ -69,22 +92,59 @@ void complain(const std::string& message) {
     writeOut(2, "orbeline : " + message + "\n");
 }
 
-enum class Action { Run, Help, Version };
+enum class Action { Run, Help, Version, Report };
 // Where the run goes: the window when there is no terminal, unless told.
 enum class Front { Chosen, Window, FullScreen, Terminal };
 
 struct Arguments {
     Action action = Action::Run;
     Front front = Front::Chosen;
+    // The class notebook: --carnet's file, or the documents folder's.
+    std::string notebook;
+    bool classNotebook = false;
+    // --bilan's notebook, --sortie's page, --par-eleve.
+    std::string reportOf;
+    std::string reportTo;
+    bool pagePerPupil = false;
 };
+
+// The options that take a file name after them.
+bool takesFile(std::string_view argument) {
+    return argument == "--carnet" || argument == "--bilan" || argument == "--sortie";
+}
 
 // Every argument must be an option we know; the first action decides, and
 // so does the first choice of front-end.
 std::optional<Arguments> parseArguments(int argc, char** argv) {
     std::optional<Action> action;
     std::optional<Front> front;
+    Arguments arguments;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument(argv[i]);
+        if (takesFile(argument)) {
+            if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
+                complain("il manque le nom du fichier après " + std::string(argument) +
+                         " (orbeline --help donne les options)");
+                return std::nullopt;
+            }
+            const std::string file = argv[++i];
+            if (argument == "--carnet") arguments.notebook = file;
+            if (argument == "--sortie") arguments.reportTo = file;
+            if (argument == "--bilan") {
+                arguments.reportOf = file;
+                if (!action) action = Action::Report;
+            }
+            continue;
+        }
+        if (argument == "--carnet-de-la-classe") {
+            arguments.classNotebook = true;
+            if (!front) front = Front::Window;
+            continue;
+        }
+        if (argument == "--par-eleve") {
+            arguments.pagePerPupil = true;
+            continue;
+        }
         if (argument == "--fenetre" || argument == "--plein-ecran" || argument == "--terminal") {
             if (!front)
                 front = argument == "--terminal"  ? Front::Terminal
@@ -105,7 +165,15 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
         }
         if (!action) action = given;
     }
-    return Arguments{action.value_or(Action::Run), front.value_or(Front::Chosen)};
+    arguments.action = action.value_or(Action::Run);
+    arguments.front = front.value_or(Front::Chosen);
+    if (arguments.action != Action::Report &&
+        (!arguments.reportTo.empty() || arguments.pagePerPupil)) {
+        complain("--sortie et --par-eleve vont avec --bilan FICHIER (orbeline --help donne les "
+                 "options)");
+        return std::nullopt;
+    }
+    return arguments;
 }
 
 // The locale that decides the terminal's character set: the first of
@@ -190,7 +258,7 @@ bool terminalUsable() {
     return codesetUsable();
 }
 
-int runInTerminal() {
+int runInTerminal(orbeline::NotebookRun& notebook) {
     using namespace orbeline;
     // Everything the run needs, before the first screen.
     std::unique_ptr<terminal::TerminalPlatform> platform;
@@ -209,17 +277,18 @@ int runInTerminal() {
         });
     if (!acquired) return 1;
 
-    const SessionOutcome outcome = runSession(*console);
+    const SessionOutcome outcome = runSession(*console, notebook.link());
+    const std::string lost = notebook.finish(*console, outcome.status == 0);
     // The terminal first, so the messages land on the normal screen.
     platform->restore();
-    writeOut(2, closingMessages(outcome));
-    return outcome.status;
+    writeOut(2, closingMessages(outcome) + lost);
+    return outcome.status == 0 && !lost.empty() ? kNotebookIncomplete : outcome.status;
 }
 
 #ifdef ORBELINE_HAVE_WINDOW
 // The program in its own window. A run error stays on the screen until a key
 // or the window's closing.
-int runInWindow(bool fullScreen) {
+int runInWindow(bool fullScreen, orbeline::NotebookRun& notebook) {
     using namespace orbeline;
     std::unique_ptr<window::WindowPlatform> platform;
     std::unique_ptr<Console> console;
@@ -239,7 +308,8 @@ int runInWindow(bool fullScreen) {
                  ") ; lancez orbeline --terminal dans un terminal.");
         return 2;
     }
-    const SessionOutcome outcome = runSession(*console);
+    const SessionOutcome outcome = runSession(*console, notebook.link());
+    const std::string lost = notebook.finish(*console, outcome.status == 0);
     if (outcome.runError) {
         try {
             std::deque<KeyText> keys;
@@ -253,8 +323,8 @@ int runInWindow(bool fullScreen) {
     }
     console.reset();
     platform.reset();
-    writeOut(2, closingMessages(outcome));
-    return outcome.status;
+    writeOut(2, closingMessages(outcome) + lost);
+    return outcome.status == 0 && !lost.empty() ? kNotebookIncomplete : outcome.status;
 }
 #endif
 
@@ -271,6 +341,31 @@ int main(int argc, char** argv) {
     if (action == Action::Version) {
         writeOut(1, std::string("orbeline ") + orbeline::kVersion + "\n");
         return 0;
+    }
+    if (action == Action::Report)
+        return orbeline::writeReport(arguments->reportOf, arguments->reportTo,
+                                     arguments->pagePerPupil);
+    // The class notebook is opened before anything is shown: a notebook that
+    // cannot be kept stops the program with one line, the terminal untouched.
+    orbeline::NotebookRun notebook;
+    if (arguments->classNotebook || !arguments->notebook.empty()) {
+        std::string path = arguments->notebook;
+        if (path.empty()) {
+            std::string why;
+            path = orbeline::classNotebookPath(why);
+            if (path.empty()) {
+                complain("le carnet de la classe ne peut pas être préparé : " + why + ".");
+                return 2;
+            }
+        }
+        const std::string why = notebook.open(path);
+        if (!why.empty()) {
+            complain(why);
+            return 2;
+        }
+        // A size limit reached is a failed write the notebook handles, not
+        // the end of the program.
+        std::signal(SIGXFSZ, SIG_IGN);
     }
     Front front = arguments->front;
     if (front == Front::Chosen) {
@@ -303,7 +398,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         try {
-            return runInWindow(front == Front::FullScreen);
+            return runInWindow(front == Front::FullScreen, notebook);
         } catch (...) {
             complain("erreur interne inattendue.");
             return 1;
@@ -315,7 +410,7 @@ int main(int argc, char** argv) {
     }
     if (!terminalUsable()) return 2;
     try {
-        return runInTerminal();
+        return runInTerminal(notebook);
     } catch (...) {
         // Whatever escaped, the platform's destructor gave the terminal back.
         complain("erreur interne inattendue.");

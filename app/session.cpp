@@ -7,11 +7,11 @@
 
 namespace orbeline {
 
-SessionOutcome runSession(Console& console) {
+SessionOutcome runSession(Console& console, const NotebookLink& notebook) {
     SessionOutcome outcome;
     try {
         try {
-            runProgram(console);
+            runProgram(console, notebook);
             console.finish();
         } catch (const RunError& error) {
             outcome.runError = error;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "flow/program.hpp"
 
 namespace orbeline {
 
@@ -18,7 +19,7 @@ struct SessionOutcome {
 
 // Runs the program on `console` to its end. Nothing escapes but what the
 // platform throws from its last present after a run error.
-SessionOutcome runSession(Console& console);
+SessionOutcome runSession(Console& console, const NotebookLink& notebook = {});
 
 // The texts to show once the platform has given its screen back: the run
 // error's report line (UTF-8) and the failure, each on a line of its own.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/session.hpp"
+#include "app/web_notebook.hpp"
 #include "console/console.hpp"
 #include "web/web_platform.hpp"
 
@@ -11,7 +12,8 @@ int main() {
     using namespace orbeline;
     static web::WebPlatform platform;
     static Console console(platform);
-    const SessionOutcome outcome = runSession(console);
+    static PageNotebook notebook;
+    const SessionOutcome outcome = runSession(console, notebook.link());
     std::string line = closingMessages(outcome);
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (!line.empty()) line += "\n";

@@ -31,6 +31,9 @@ endif()
 install(FILES ${ORBELINE_MANPAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${ORBELINE_PACKAGING_DIR}/orbeline.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The second menu entry: the window with the class notebook in Documents.
+install(FILES ${ORBELINE_PACKAGING_DIR}/orbeline-carnet.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${ORBELINE_PACKAGING_DIR}/orbeline.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 

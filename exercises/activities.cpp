@@ -4,6 +4,7 @@
 #include "exercises/level_evaluation.hpp"
 #include "exercises/training.hpp"
 #include "exercises/run_state.hpp"
+#include "exercises/trial_sink.hpp"
 
 namespace orbeline {
 
@@ -12,16 +13,25 @@ WordSource wordsOf(const RunState& state) {
     const WordBank& bank = state.bank;
     return WordSource{[&bank](int index) { return bank.entry(index); }, state.bankLimit};
 }
+
+// Without a notebook no one is told.
+TrialReporter reporterOf(const RunState& state) {
+    if (state.sink == nullptr) return {};
+    return [&state](const TrialFacts& facts) {
+        state.sink->trialEnded(state.pupil, state.bankLimit, facts);
+    };
+}
 }  // namespace
 
 void runLevelEvaluation(Console& console, RunState& state) {
     PupilRecord& pupil = state.pupil;
-    runEvaluationTrials(console, wordsOf(state), pupil.level);
+    runEvaluationTrials(console, wordsOf(state), pupil.level, reporterOf(state));
     showResultsScreen(console, pupil.studentName, pupil.previousLevel, pupil.level);
+    if (state.sink != nullptr) state.sink->evaluationEnded(pupil, state.bankLimit);
 }
 
 void runTraining(Console& console, RunState& state) {
-    runTrainingSets(console, wordsOf(state), state.pupil.level);
+    runTrainingSets(console, wordsOf(state), state.pupil.level, reporterOf(state));
 }
 
 }  // namespace orbeline

@@ -2,6 +2,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "exercises/trial_sink.hpp"
 
 namespace orbeline {
 
@@ -32,11 +33,18 @@ ActivityProfile evaluationProfile() {
     return profile;
 }
 
-void runEvaluationTrials(Console& console, const WordSource& words, float& level) {
+void runEvaluationTrials(Console& console, const WordSource& words, float& level,
+                         const TrialReporter& report) {
     const ActivityProfile profile = evaluationProfile();
     SearchList list(profile.listSize);
-    for (int trialCount = 0; trialCount < kEvaluationTrials; ++trialCount)
-        runSearchTrial(console, profile, words, list, level);
+    for (int trialCount = 0; trialCount < kEvaluationTrials; ++trialCount) {
+        TrialFacts facts;
+        runSearchTrial(console, profile, words, list, level, &facts);
+        if (!report) continue;
+        facts.activity = TrialActivity::Evaluation;
+        facts.trialNumber = trialCount + 1;
+        report(facts);
+    }
 }
 
 void showResultsScreen(Console& console, const std::string& studentName, float previousLevel,

@@ -2,6 +2,7 @@
 // by one per answer, then the results screen the pupil copies down.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "exercises/search_trial.hpp"
@@ -18,8 +19,13 @@ void showTwoColumnList(Console& console, const SearchList& list);
 
 ActivityProfile evaluationProfile();
 
+struct TrialFacts;
+// Told of each trial once it is over (for the class notebook).
+using TrialReporter = std::function<void(const TrialFacts&)>;
+
 // The twenty trials; level moves by one per answer.
-void runEvaluationTrials(Console& console, const WordSource& words, float& level);
+void runEvaluationTrials(Console& console, const WordSource& words, float& level,
+                         const TrialReporter& report = {});
 
 // Name, level from sign-in and new level; waits for one key pressed while
 // it is shown.

@@ -7,6 +7,8 @@
 
 namespace orbeline {
 
+class TrialSink;
+
 struct PupilRecord {
     std::string studentName;   // 1 to 10 characters from the field editor's set
     float level = 0;           // whole; may leave 0..99, below zero included
@@ -17,6 +19,10 @@ struct RunState {
     WordBank bank;
     float bankLimit = 0;  // entries 1..bankLimit can be drawn
     PupilRecord pupil;
+    // The class notebook, when the teacher turned it on: where it is kept
+    // (CP437, for the title screen) and what receives each trial.
+    std::string notebookPlace;
+    TrialSink* sink = nullptr;
 };
 
 }  // namespace orbeline

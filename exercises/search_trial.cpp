@@ -1,11 +1,13 @@
 #include "exercises/search_trial.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "console/field_editor.hpp"
+#include "exercises/trial_sink.hpp"
 
 namespace orbeline {
 
@@ -74,7 +76,7 @@ float computePollBudget(float budgetBase, float level) {
     return storeReal(20 * static_cast<long double>(b));
 }
 
-void waitForSpace(Console& console, float pollBudget) {
+std::optional<long> waitForSpace(Console& console, float pollBudget) {
     float pollCount = 1;
     for (;;) {
         // The polls a loop of one poll at a time would make before its count
@@ -87,13 +89,15 @@ void waitForSpace(Console& console, float pollBudget) {
                                               pollCount) +
                    1;
         const Keyboard::Polled polled = console.keyboard.pollKeys(most);
-        if (polled.key == " ") return;
+        // The poll that found the space is the batch's last.
+        if (polled.key == " ")
+            return static_cast<long>(pollCount) + static_cast<long>(polled.polls) - 1;
         pollCount = storeReal(pollCount + static_cast<long double>(polled.polls));
-        if (!(pollBudget >= pollCount)) return;
+        if (!(pollBudget >= pollCount)) return std::nullopt;
     }
 }
 
-float readAnswer(Console& console, AnswerStyle style) {
+float readAnswer(Console& console, AnswerStyle style, std::string* typed) {
     TextScreen& screen = console.screen;
     std::string fieldText;
     do {
@@ -111,6 +115,7 @@ float readAnswer(Console& console, AnswerStyle style) {
             fieldText = fieldEditor(console, FieldKind::Number);
         }
     } while (fieldText.size() > kLongestAnswer);
+    if (typed != nullptr) *typed = fieldText;
     return storeReal(numericValue(fieldText));
 }
 
@@ -128,7 +133,7 @@ void showVerdict(Console& console, bool right, bool hideCursor) {
 }
 
 bool runSearchTrial(Console& console, const ActivityProfile& profile, const WordSource& words,
-                    SearchList& list, float& level) {
+                    SearchList& list, float& level, TrialFacts* facts) {
     float pollBudget = 0;
     if (profile.budgetBeforeList) pollBudget = computePollBudget(profile.budgetBase, level);
 
@@ -143,10 +148,22 @@ bool runSearchTrial(Console& console, const ActivityProfile& profile, const Word
     profile.showList(console, list);
 
     if (!profile.budgetBeforeList) pollBudget = computePollBudget(profile.budgetBase, level);
-    waitForSpace(console, pollBudget);
-    const float answerNumber = readAnswer(console, profile.answerStyle);
+    const std::optional<long> spaceAt = waitForSpace(console, pollBudget);
+    std::string typed;
+    const float answerNumber = readAnswer(console, profile.answerStyle, &typed);
     const bool right = answerNumber == targetIndex;
+    const float levelBefore = level;
     if (profile.movesLevel) level = storeReal(level + (right ? 1.0L : -1.0L));
+    if (facts != nullptr) {
+        facts->listSize = list.size();
+        facts->budgetPolls = std::max(1L, static_cast<long>(floor(pollBudget)));
+        facts->pollsUntilSpace = spaceAt;
+        facts->targetIndex = targetIndex;
+        facts->answerText = typed;
+        facts->right = right;
+        facts->levelBefore = levelBefore;
+        facts->levelAfter = level;
+    }
     showVerdict(console, right, profile.verdictHidesCursor);
     return right;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,19 +81,23 @@ void printListItem(TextScreen& screen, int k, const std::string& word, bool lead
 float computePollBudget(float budgetBase, float level);
 
 // Polls until a space comes or floor(pollBudget) polls (at least one) are
-// spent; every other key polled is dropped.
-void waitForSpace(Console& console, float pollBudget);
+// spent; every other key polled is dropped. The poll the space came at, or
+// none when the list ran out.
+std::optional<long> waitForSpace(Console& console, float pollBudget);
 
 // The answer screen, drawn again while the answer is longer than 2
 // characters; the answer's numeric value.
-float readAnswer(Console& console, AnswerStyle style);
+float readAnswer(Console& console, AnswerStyle style, std::string* typed = nullptr);
 
 // "JUSTE" or "FAUX" for 0.8 seconds.
 void showVerdict(Console& console, bool right, bool hideCursor);
 
+struct TrialFacts;
+
 // One whole trial; right or wrong. level is read for the budget and, when
-// the profile says so, moved by one before the verdict.
+// the profile says so, moved by one before the verdict. What the trial saw
+// goes to `facts` when given (for the class notebook).
 bool runSearchTrial(Console& console, const ActivityProfile& profile, const WordSource& words,
-                    SearchList& list, float& level);
+                    SearchList& list, float& level, TrialFacts* facts = nullptr);
 
 }  // namespace orbeline

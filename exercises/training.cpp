@@ -2,6 +2,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "exercises/trial_sink.hpp"
 
 namespace orbeline {
 
@@ -41,7 +42,7 @@ void showLayout(Console& console, const SearchList& list, Layout layout) {
     }
 }
 
-ActivityProfile trainingProfile(int& setTrialCount) {
+ActivityProfile trainingProfile(int& setTrialCount, Layout* drawnLayout) {
     ActivityProfile profile;
     profile.listSize = kTrainingListSize;
     profile.budgetBase = kTrainingBudgetBase;
@@ -49,8 +50,9 @@ ActivityProfile trainingProfile(int& setTrialCount) {
     profile.answerStyle = AnswerStyle::Training;
     profile.movesLevel = false;
     profile.verdictHidesCursor = true;
-    profile.showList = [&setTrialCount](Console& console, const SearchList& list) {
+    profile.showList = [&setTrialCount, drawnLayout](Console& console, const SearchList& list) {
         const Layout layoutChoice = drawLayoutChoice(console);
+        if (drawnLayout != nullptr) *drawnLayout = layoutChoice;
         ++setTrialCount;
         showLayout(console, list, layoutChoice);
     };
@@ -81,14 +83,23 @@ bool showContinueScreen(Console& console) {
     }
 }
 
-void runTrainingSets(Console& console, const WordSource& words, float& level) {
+void runTrainingSets(Console& console, const WordSource& words, float& level,
+                     const TrialReporter& report) {
     int setTrialCount = 0;
-    const ActivityProfile profile = trainingProfile(setTrialCount);
+    Layout layout = Layout::ColumnLayout;
+    const ActivityProfile profile = trainingProfile(setTrialCount, &layout);
     SearchList list(profile.listSize);
     do {
         setTrialCount = 0;
-        while (setTrialCount != kTrainingSetTrials)
-            runSearchTrial(console, profile, words, list, level);
+        while (setTrialCount != kTrainingSetTrials) {
+            TrialFacts facts;
+            runSearchTrial(console, profile, words, list, level, &facts);
+            if (!report) continue;
+            facts.activity = TrialActivity::Training;
+            facts.trialNumber = setTrialCount;
+            facts.layout = static_cast<int>(layout);
+            report(facts);
+        }
     } while (showContinueScreen(console));
 }
 

@@ -2,6 +2,7 @@
 // layouts drawn per trial; the level is read, never changed.
 #pragma once
 
+#include "exercises/level_evaluation.hpp"
 #include "exercises/search_trial.hpp"
 
 namespace orbeline {
@@ -27,13 +28,16 @@ void showLayout(Console& console, const SearchList& list, Layout layout);
 
 // The training's profile. Its list display draws layoutChoice with the cue
 // on the screen, counts the trial in setTrialCount, then shows the list.
-ActivityProfile trainingProfile(int& setTrialCount);
+// The layout drawn for the latest list goes to `drawnLayout` when given.
+ActivityProfile trainingProfile(int& setTrialCount, Layout* drawnLayout = nullptr);
 
 // "ON CONTINUE L'ENTRAINEMENT": true for "OUI"/"oui", false for
 // "NON"/"non"; anything else draws the question again.
 bool showContinueScreen(Console& console);
 
 // Sets of ten trials until the pupil answers no.
-void runTrainingSets(Console& console, const WordSource& words, float& level);
+// Each trial is told to `report` once it is over (for the class notebook).
+void runTrainingSets(Console& console, const WordSource& words, float& level,
+                     const TrialReporter& report = {});
 
 }  // namespace orbeline

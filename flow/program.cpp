@@ -8,8 +8,10 @@
 
 namespace orbeline {
 
-void runProgram(Console& console) {
+void runProgram(Console& console, const NotebookLink& notebook) {
     RunState state;
+    state.notebookPlace = notebook.place;
+    state.sink = notebook.sink;
     startUp(console, state);
     mainLoop(console, state, Activities{runLevelEvaluation, runTraining});
 }

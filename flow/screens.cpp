@@ -110,15 +110,35 @@ void drawTitleBox(TextScreen& screen) {
     screen.setColors(7, 0);
 }
 
-void drawTitleNotice(TextScreen& screen) {
-    const std::string_view notice[] = {
-        " ORBELINE est un logiciel libre : le programme et sa documentation peuvent"_cp,
-        " être utilisés, étudiés, copiés, modifiés et redistribués selon les termes de"_cp,
-        " la licence libre qui les accompagne. Ils sont fournis tels quels, sans aucune"_cp,
-        " garantie. Le programme ne lit ni n'écrit aucun fichier : tout ce qui est tapé"_cp,
-        " est oublié à la fin de la séance."_cp,
+// The notebook's place on one row: its end, which names the file, when it
+// is too long.
+std::string notebookRow(std::string_view place) {
+    constexpr std::size_t kRoom = 78;
+    std::string row(" ");
+    if (place.size() <= kRoom) return row.append(place);
+    return row.append("...").append(place.substr(place.size() - (kRoom - 3)));
+}
+
+void drawTitleNotice(TextScreen& screen, std::string_view notebookPlace) {
+    std::string notice[] = {
+        cp437::owned(
+            " ORBELINE est un logiciel libre : le programme et sa documentation peuvent"_cp),
+        cp437::owned(
+            " être utilisés, étudiés, copiés, modifiés et redistribués selon les termes de"_cp),
+        cp437::owned(
+            " la licence libre qui les accompagne. Ils sont fournis tels quels, sans aucune"_cp),
+        cp437::owned(
+            " garantie. Le programme ne lit ni n'écrit aucun fichier : tout ce qui est tapé"_cp),
+        cp437::owned(" est oublié à la fin de la séance."_cp),
     };
-    for (std::string_view row : notice) {
+    // With the class notebook on, the rows about files say where the
+    // results go.
+    if (!notebookPlace.empty()) {
+        notice[3] = cp437::owned(
+            " garantie. Les résultats des élèves sont gardés dans le carnet de la classe :"_cp);
+        notice[4] = notebookRow(notebookPlace);
+    }
+    for (const std::string& row : notice) {
         screen.printText(row);
         screen.endLine();
     }
@@ -138,13 +158,17 @@ float keyValue(Console& console) {
 }
 
 void titleScreen(Console& console) {
+    titleScreen(console, {});
+}
+
+void titleScreen(Console& console, std::string_view notebookPlace) {
     TextScreen& screen = console.screen;
     screen.clearScreen();
     screen.setColors(7, 0);
     drawTitleFrame(screen);
     screen.endLine();  // row 13 stays empty
     drawTitleBox(screen);
-    drawTitleNotice(screen);
+    drawTitleNotice(screen, notebookPlace);
     screen.endLine();  // row 23 stays empty
     screen.printText(blanks(33) + "Pressez une touche pour continuer");
     console.keyboard.waitKey();
@@ -168,7 +192,7 @@ void splashScreen(Console& console) {
 
 void startUp(Console& console, RunState& state) {
     TextScreen& screen = console.screen;
-    titleScreen(console);
+    titleScreen(console, state.notebookPlace);
     screen.clearScreen();
     // A second key struck on the title must not skip the splash as well.
     console.keyboard.pollKey();

@@ -3,6 +3,8 @@
 // Each begins by clearing the screen and places its texts at fixed rows.
 #pragma once
 
+#include <string_view>
+
 namespace orbeline {
 
 class Console;
@@ -15,6 +17,9 @@ float keyValue(Console& console);
 
 // 80 columns, frames, logo and title; returns on any key.
 void titleScreen(Console& console);
+// The same, saying where the class notebook keeps the results (CP437; empty
+// when it is off).
+void titleScreen(Console& console, std::string_view notebookPlace);
 // 40 columns, the slogan box and the brightness reminder; the cursor hidden.
 void splashScreen(Console& console);
 // Title, the switch to 40 columns, splash, bank loading and its prompt, then

@@ -17,7 +17,8 @@ pass() { echo "ok: $*"; }
 # A tree shaped like the program's, every include pointing down.
 clean_tree() {
   local t=$1
-  mkdir -p "$t"/{console,words,exercises,flow,platform,terminal,window,web,app}
+  mkdir -p "$t"/{console,words,exercises,flow,platform,terminal,window,web,app,notebook}
+  printf '#include "exercises/trial.hpp"\n#include "platform/key_table.hpp"\n' >"$t/notebook/report.cpp"
   printf '#pragma once\n#include <string>\n' >"$t/console/platform.hpp"
   printf '#include "console/platform.hpp"\n' >"$t/console/screen.cpp"
   printf '#include "console/platform.hpp"\n#include "words/bank.hpp"\n' >"$t/words/bank.cpp"
@@ -54,6 +55,10 @@ cases=(
   'exercises includes csignal|exercises/trial.cpp|#include <csignal>|<csignal>'
   'platform includes unistd.h|platform/key_table.hpp|#include <unistd.h>|<unistd.h>'
   'words includes poll.h|words/bank.cpp|#include <poll.h>|<poll.h>'
+  'notebook includes flow|notebook/report.cpp|#include "flow/program.hpp"|notebook/ may include only'
+  'notebook includes the terminal|notebook/report.cpp|#include "terminal/renderer.hpp"|notebook/ may include only'
+  'notebook opens files itself|notebook/report.cpp|#include <fcntl.h>|<fcntl.h>'
+  'exercises includes the notebook|exercises/trial.cpp|#include "notebook/row.hpp"|exercises/ may include only'
   'a bare name that is neither beside nor generated|flow/program.cpp|#include "activities.hpp"|neither beside it nor generated'
 )
 

@@ -31,6 +31,7 @@ fi
 expected=(
   bin/orbeline
   share/applications/orbeline.desktop
+  share/applications/orbeline-carnet.desktop
   share/icons/hicolor/scalable/apps/orbeline.svg
   share/man/man6/orbeline.6.gz
   share/doc/orbeline/copyright
@@ -165,6 +166,24 @@ if [ -f "$desktop" ]; then
   fi
 else
   fail "desktop entry missing"
+fi
+
+# --- The second entry: the window with the class notebook.
+carnet=$root/share/applications/orbeline-carnet.desktop
+ckey() { sed -n "s/^$1=//p" "$carnet" | sed -n 1p; }
+if [ -f "$carnet" ]; then
+  [ "$(ckey Name)" = "ORBELINE — carnet de la classe" ] || fail "notebook entry: Name is '$(ckey Name)'"
+  [ "$(ckey Exec)" = "orbeline --carnet-de-la-classe" ] || fail "notebook entry: Exec is '$(ckey Exec)'"
+  [ "$(ckey TryExec)" = orbeline ] || fail "notebook entry: TryExec is '$(ckey TryExec)'"
+  [ "$(ckey Terminal)" = false ] || fail "notebook entry: Terminal is not false"
+  [ -f "$root/share/icons/hicolor/scalable/apps/$(ckey Icon).svg" ] || fail "notebook entry: icon not installed"
+  "$root/bin/orbeline" --help | grep -q -- '--carnet-de-la-classe' || fail "notebook entry: the program does not know its option"
+  if has desktop-file-validate; then
+    out=$(desktop-file-validate "$carnet" 2>&1) && [ -z "$out" ] || fail "notebook entry: desktop-file-validate: $out"
+  fi
+  pass "notebook entry keys"
+else
+  fail "notebook entry missing"
 fi
 
 # --- The icon.

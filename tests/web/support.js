@@ -25,6 +25,7 @@ async function launch() {
 // Every text copy the page showed, in order, recorded as it changed: a
 // screen that stays 0.8 s cannot be missed by a slow reader.
 function recordFrames() {
+  if (window.top !== window) return;  // the program's page, not a frame in it
   window.__frames = [];
   const start = () => {
     const copy = document.getElementById('screen-text');

@@ -1,0 +1,13 @@
+#include "notebook/recorder.hpp"
+
+namespace orbeline::notebook {
+
+void Recorder::trialEnded(const PupilRecord& pupil, float bankLimit, const TrialFacts& facts) {
+    store_.append(trialRow(session_, pupil, bankLimit, facts, pollsPerSecond_));
+}
+
+void Recorder::evaluationEnded(const PupilRecord& pupil, float bankLimit) {
+    store_.append(evaluationEndRow(session_, pupil, bankLimit));
+}
+
+}  // namespace orbeline::notebook

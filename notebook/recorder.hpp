@@ -1,0 +1,33 @@
+// The notebook as the program's trial sink: each trial and each end of an
+// evaluation becomes a row handed to a store, which stamps the date and
+// keeps it (a file, the browser's storage, a test's vector).
+#pragma once
+
+#include <string>
+
+#include "exercises/trial_sink.hpp"
+#include "notebook/row.hpp"
+
+namespace orbeline::notebook {
+
+class RowStore {
+public:
+    virtual ~RowStore() = default;
+    // The row, its date still empty.
+    virtual void append(Row row) = 0;
+};
+
+class Recorder : public TrialSink {
+public:
+    Recorder(std::string session, RowStore& store, int pollsPerSecond)
+        : session_(std::move(session)), store_(store), pollsPerSecond_(pollsPerSecond) {}
+    void trialEnded(const PupilRecord& pupil, float bankLimit, const TrialFacts& facts) override;
+    void evaluationEnded(const PupilRecord& pupil, float bankLimit) override;
+
+private:
+    std::string session_;
+    RowStore& store_;
+    int pollsPerSecond_;
+};
+
+}  // namespace orbeline::notebook

@@ -1,0 +1,19 @@
+// The teacher's report: one self-contained HTML page (inline SVG, a print
+// stylesheet for A4, no script, no request) from the notebook's rows. Pure,
+// so the program and the page give the same report for the same rows.
+#pragma once
+
+#include <string>
+
+#include "notebook/csv.hpp"
+
+namespace orbeline::notebook {
+
+struct ReportOptions {
+    bool pagePerPupil = false;  // each pupil on a printed page of its own
+    std::string source;         // where the rows come from, shown under the title
+};
+
+std::string reportHtml(const ReadResult& read, const ReportOptions& options);
+
+}  // namespace orbeline::notebook

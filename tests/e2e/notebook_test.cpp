@@ -1,0 +1,406 @@
+// The class notebook with the real program in a terminal: a robot pupil's
+// evaluation and training set give exactly their rows; two programs share
+// one notebook; a notebook that cannot be opened stops the program before
+// the title; writes that fail lose nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "notebook/csv.hpp"
+#include "tests/e2e/notebook_rows.hpp"
+#include "tests/e2e/terminal_pupil.hpp"
+#include "tests/terminal/refusal.hpp"
+
+namespace orbeline::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace notebook;
+
+const std::string kProgram = ORBELINE_BINARY;
+
+// The end screen drops keys typed before it shows: a key that lands as its
+// frame goes out is one of those, so press again while the program runs, as
+// a teacher would.
+std::optional<Ending> dismissNotice(PtySession& session) {
+    for (int press = 1; press <= 10; ++press) {
+        session.type("x");
+        if (std::optional<Ending> ending = session.waitForEnd(std::chrono::seconds(3)))
+            return ending;
+    }
+    return std::nullopt;
+}
+
+class NotebookRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/orbeline-notebook-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        path_ = folder_ + "/carnet.csv";
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::unique_ptr<PtySession> start(std::vector<std::string> arguments,
+                                      std::string program = kProgram) {
+        PtyOptions options;
+        options.program = std::move(program);
+        options.arguments = std::move(arguments);
+        return std::make_unique<PtySession>(options);
+    }
+
+    // n trials of a training set, answered right.
+    static std::vector<LivedTrial> trainingSet(TerminalPupil& pupil, int level) {
+        std::vector<LivedTrial> lived;
+        for (int i = 1; i <= 10; ++i) {
+            const TerminalPupil::Trial t = pupil.answerTrial(20, true);
+            lived.push_back(LivedTrial{false, i, t.cueNumber, t.typed, level, level});
+        }
+        return lived;
+    }
+
+    std::string folder_;
+    std::string path_;
+};
+
+TEST_F(NotebookRun, AnEvaluationAndATrainingSetGiveExactlyTheirRows) {
+    const termios before = freshModes();
+    auto session = start({"--carnet", path_});
+    TerminalPupil pupil(*session);
+    pupil.await(ScreenKind::Title);
+    // Only the rows about files change on the title.
+    EXPECT_EQ(rowTrimmed(session->screen(), 21),
+              " garantie. Les résultats des élèves sont gardés dans le carnet de la classe :");
+    EXPECT_EQ(rowTrimmed(session->screen(), 22), " " + fs::canonical(path_).string());
+    pupil.startUpTo('2');
+    pupil.signInNew("lea", "CE1");
+    pupil.choose('1');
+    std::vector<LivedTrial> lived;
+    int level = 10;
+    for (int i = 1; i <= 20; ++i) {
+        // Right, except trials 4 and 9.
+        const bool right = i != 4 && i != 9;
+        const TerminalPupil::Trial t = pupil.answerTrial(40, right);
+        const int after = level + (t.judgedRight ? 1 : -1);
+        lived.push_back(LivedTrial{true, i, t.cueNumber, t.typed, level, after});
+        level = after;
+    }
+    pupil.readResultsAndGoOn();
+    pupil.await(ScreenKind::NextStep);
+    pupil.type("1");
+    pupil.choose('2');
+    const std::vector<LivedTrial> set = trainingSet(pupil, level);
+    pupil.answerContinue("NON");
+    const Ending ending = pupil.finish();
+    EXPECT_TRUE(ending.exited);
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_EQ(session->errorOutput(), "");
+    EXPECT_EQ(restoreFaults(*session, before), "");
+
+    const std::string text = fileText(path_);
+    ASSERT_EQ(text.substr(0, fileStart().size()), fileStart());
+    const ReadResult read = readNotebook(text);
+    EXPECT_TRUE(read.unreadable.empty());
+    ASSERT_EQ(read.rows.size(), 31u);
+    for (std::size_t i = 0; i < 20; ++i)
+        expectTrialRow(read.rows[i], lived[i], "LEA", "CE1",
+                       "evaluation trial " + std::to_string(i + 1));
+    expectEndRow(read.rows[20], "LEA", "CE1", 0, 26);
+    for (std::size_t i = 0; i < 10; ++i)
+        expectTrialRow(read.rows[21 + i], set[i], "LEA", "CE1",
+                       "training trial " + std::to_string(i + 1));
+    std::set<std::string> sessions;
+    for (const Row& row : read.rows) sessions.insert(row[kSession]);
+    EXPECT_EQ(sessions.size(), 1u);
+    // One line per row, nothing else.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 32);
+}
+
+TEST_F(NotebookRun, TwoProgramsOnOneNotebookKeepTheirRowsWhole) {
+    auto first = start({"--carnet", path_});
+    auto second = start({"--carnet", path_});
+    TerminalPupil a(*first), b(*second);
+    a.startUpTo('1');
+    b.startUpTo('1');
+    a.signInNew("ana", "CP");
+    b.signInNew("bob", "CP");
+    a.choose('2');
+    b.choose('2');
+    std::vector<LivedTrial> livedA, livedB;
+    // Trial by trial, one program then the other.
+    for (int i = 1; i <= 10; ++i) {
+        TerminalPupil::Trial t = a.answerTrial(20, true);
+        livedA.push_back(LivedTrial{false, i, t.cueNumber, t.typed, 5, 5});
+        t = b.answerTrial(20, true);
+        livedB.push_back(LivedTrial{false, i, t.cueNumber, t.typed, 5, 5});
+    }
+    a.answerContinue("NON");
+    b.answerContinue("NON");
+    EXPECT_EQ(a.finish().status, 0);
+    EXPECT_EQ(b.finish().status, 0);
+
+    const std::string text = fileText(path_);
+    const ReadResult read = readNotebook(text);
+    EXPECT_TRUE(read.unreadable.empty());
+    ASSERT_EQ(read.rows.size(), 20u);
+    // One header, at the start.
+    EXPECT_EQ(text.find("date;seance"), 3u);
+    EXPECT_EQ(text.find("date;seance", 4), std::string::npos);
+    std::vector<Row> rowsA, rowsB;
+    for (const Row& row : read.rows) (row[kPupil] == "ANA" ? rowsA : rowsB).push_back(row);
+    ASSERT_EQ(rowsA.size(), 10u);
+    ASSERT_EQ(rowsB.size(), 10u);
+    EXPECT_NE(rowsA[0][kSession], rowsB[0][kSession]);
+    for (std::size_t i = 0; i < 10; ++i) {
+        expectTrialRow(rowsA[i], livedA[i], "ANA", "CP", "ana " + std::to_string(i + 1));
+        expectTrialRow(rowsB[i], livedB[i], "BOB", "CP", "bob " + std::to_string(i + 1));
+    }
+}
+
+TEST_F(NotebookRun, ANotebookThatCannotBeOpenedStopsBeforeTheTitle) {
+    struct Case {
+        std::string name;
+        std::string path;
+        std::string reason;
+    };
+    fs::create_directory(folder_ + "/dossier");
+    {
+        std::ofstream other(folder_ + "/lettre.txt");
+        other << "Chers parents,\n";
+    }
+    const Case cases[] = {
+        {"missing folder", folder_ + "/absent/carnet.csv", "le dossier n'existe pas"},
+        {"a folder", folder_ + "/dossier", "c'est un dossier"},
+        {"not a notebook", folder_ + "/lettre.txt", "ce fichier n'est pas un carnet d'ORBELINE"},
+    };
+    for (const Case& c : cases) {
+        auto session = start({"--carnet", c.path});
+        const std::optional<Ending> ending = session->waitForEnd(std::chrono::seconds(30));
+        ASSERT_TRUE(ending) << c.name;
+        EXPECT_TRUE(ending->exited) << c.name;
+        EXPECT_EQ(ending->status, 2) << c.name;
+        const std::string error = session->errorOutput();
+        EXPECT_EQ(
+            error.rfind("orbeline : le carnet « " + c.path + " » ne s'ouvre pas : " + c.reason, 0),
+            0u)
+            << c.name << ": " << error;
+        EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << c.name;
+        // Not a byte to the terminal, its modes as they were.
+        EXPECT_EQ(session->output(), "") << c.name;
+        const termios modes = session->modes();
+        const termios& before = session->modesAtStart();
+        EXPECT_EQ(modes.c_lflag, before.c_lflag) << c.name;
+        EXPECT_EQ(modes.c_iflag, before.c_iflag) << c.name;
+        EXPECT_EQ(modes.c_oflag, before.c_oflag) << c.name;
+    }
+    EXPECT_EQ(fileText(folder_ + "/lettre.txt"), "Chers parents,\n");
+}
+
+TEST_F(NotebookRun, ASizeLimitMidSessionLosesNothing) {
+    // Room for the header and a few rows: the rest is kept in memory, then
+    // put in a second file beside the first at the end.
+    auto session = start({"--fsize=1100", kProgram, "--carnet", path_}, "/usr/bin/prlimit");
+    TerminalPupil pupil(*session);
+    pupil.startUpTo('1');
+    pupil.signInNew("zoe", "CP");
+    pupil.choose('2');
+    const std::vector<LivedTrial> lived = trainingSet(pupil, 5);
+    pupil.answerContinue("NON");
+    pupil.await(ScreenKind::NextStep);
+    pupil.type("3");
+    pupil.awaitText("LE CARNET DE LA CLASSE N'EST PAS COMPLET");
+    const std::string screen = session->screenText();
+    EXPECT_NE(screen.find("lignes du carnet n'ont pas pu être écrites"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Elles sont gardées dans le fichier"), std::string::npos) << screen;
+    const std::optional<Ending> ending = dismissNotice(*session);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, 3);
+
+    const ReadResult main = readNotebook(fileText(path_));
+    EXPECT_TRUE(main.unreadable.empty()) << "a half row in the notebook";
+    EXPECT_GT(main.rows.size(), 0u);
+    EXPECT_LT(main.rows.size(), 10u);
+    std::vector<fs::path> spares;
+    for (const auto& entry : fs::directory_iterator(folder_))
+        if (entry.path().filename().string().rfind("carnet-non-ecrit-", 0) == 0)
+            spares.push_back(entry.path());
+    ASSERT_EQ(spares.size(), 1u);
+    const ReadResult spare = readNotebook(fileText(spares[0]));
+    EXPECT_TRUE(spare.unreadable.empty());
+    EXPECT_EQ(main.rows.size() + spare.rows.size(), 10u);
+    const std::string error = session->errorOutput();
+    EXPECT_NE(error.find(std::to_string(spare.rows.size()) +
+                         " lignes du carnet n'ont pas pu être écrites"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find(spares[0].string()), std::string::npos) << error;
+    // Together, in order, every trial.
+    std::vector<Row> all = main.rows;
+    all.insert(all.end(), spare.rows.begin(), spare.rows.end());
+    for (std::size_t i = 0; i < 10; ++i)
+        expectTrialRow(all[i], lived[i], "ZOE", "CP", "trial " + std::to_string(i + 1));
+}
+
+TEST_F(NotebookRun, RowsNoFileTakesGoToTheErrorOutput) {
+    // Room for the header and one row: the spare file beside it is held to
+    // the same limit, so the rows come out on the error output, whole.
+    auto session = start({"--fsize=300", kProgram, "--carnet", path_}, "/usr/bin/prlimit");
+    TerminalPupil pupil(*session);
+    pupil.startUpTo('1');
+    pupil.signInNew("ali", "CP");
+    pupil.choose('2');
+    const std::vector<LivedTrial> lived = trainingSet(pupil, 5);
+    pupil.answerContinue("NON");
+    pupil.await(ScreenKind::NextStep);
+    pupil.type("3");
+    pupil.awaitText("LE CARNET DE LA CLASSE N'EST PAS COMPLET");
+    EXPECT_NE(session->screenText().find("les écrit sur sa sortie d'erreur"), std::string::npos)
+        << session->screenText();
+    const std::optional<Ending> ending = dismissNotice(*session);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, 3);
+    const ReadResult main = readNotebook(fileText(path_));
+    ASSERT_EQ(main.rows.size(), 1u);
+    const std::string error = session->errorOutput();
+    EXPECT_NE(error.find("orbeline : 9 lignes du carnet n'ont pas pu être écrites"),
+              std::string::npos)
+        << error;
+    const ReadResult printed = readNotebook(fileStart() + error);
+    ASSERT_EQ(printed.rows.size(), 9u) << error;
+    expectTrialRow(main.rows[0], lived[0], "ALI", "CP", "trial 1");
+    for (std::size_t i = 0; i < 9; ++i)
+        expectTrialRow(printed.rows[i], lived[i + 1], "ALI", "CP",
+                       "trial " + std::to_string(i + 2));
+    for (const auto& entry : fs::directory_iterator(folder_))
+        EXPECT_EQ(entry.path().filename(), "carnet.csv") << "a spare file half written";
+}
+
+TEST_F(NotebookRun, ANotebookRemovedMidSessionIsMadeAgain) {
+    auto session = start({"--carnet", path_});
+    TerminalPupil pupil(*session);
+    pupil.startUpTo('1');
+    pupil.signInNew("eva", "CP");
+    pupil.choose('2');
+    std::vector<LivedTrial> lived;
+    for (int i = 1; i <= 10; ++i) {
+        const TerminalPupil::Trial t = pupil.answerTrial(20, true);
+        lived.push_back(LivedTrial{false, i, t.cueNumber, t.typed, 5, 5});
+        if (i == 3) {
+            // The verdict's pause: the third row is in the file by now.
+            pupil.await(ScreenKind::List);
+            ASSERT_EQ(readNotebook(fileText(path_)).rows.size(), 3u);
+            fs::remove(path_);
+        }
+    }
+    pupil.answerContinue("NON");
+    EXPECT_EQ(pupil.finish().status, 0);
+    const std::string text = fileText(path_);
+    ASSERT_EQ(text.substr(0, fileStart().size()), fileStart());
+    const ReadResult read = readNotebook(text);
+    ASSERT_EQ(read.rows.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i)
+        expectTrialRow(read.rows[i], lived[i + 3], "EVA", "CP", "trial " + std::to_string(i + 4));
+}
+
+// A notebook whose last row a power cut left unfinished, or that a
+// spreadsheet saved again with commas: the new rows go after it, whole, in
+// the file's own separator.
+TEST_F(NotebookRun, RowsGoAfterATornRowAndInASpreadsheetsSeparator) {
+    struct Case {
+        const char* name;
+        std::string start;
+        std::size_t unreadable;
+    };
+    const std::string torn =
+        fileStart() + "2026-12-01T09:00:00+01:00;S0;ANA;CP;entrainement;1;colonne;20;4;4;oui;19,";
+    const std::string commas =
+        "date,seance,eleve,classe_max,activite,essai,disposition,mots,rang,reponse,juste,"
+        "temps_liste_s,temps_trouve_s,niveau_avant,niveau_apres\r\n"
+        "2026-12-01T09:00:00+01:00,S0,ANA,CP,bilan,,,,,,,,,0,6\r\n";
+    const Case cases[] = {{"torn", torn, 1}, {"commas", commas, 0}};
+    for (const Case& c : cases) {
+        {
+            std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+            out << c.start;
+        }
+        auto session = start({"--carnet", path_});
+        TerminalPupil pupil(*session);
+        pupil.startUpTo('1');
+        pupil.signInNew("ugo", "CP");
+        pupil.choose('2');
+        const std::vector<LivedTrial> lived = trainingSet(pupil, 5);
+        pupil.answerContinue("NON");
+        EXPECT_EQ(pupil.finish().status, 0) << c.name;
+        const std::string text = fileText(path_);
+        EXPECT_EQ(text.substr(0, c.start.size()), c.start) << c.name;
+        const ReadResult read = readNotebook(text);
+        EXPECT_EQ(read.unreadable.size(), c.unreadable) << c.name;
+        const std::size_t before = c.unreadable == 0 ? 1 : 0;
+        ASSERT_EQ(read.rows.size(), before + 10) << c.name;
+        for (std::size_t i = 0; i < 10; ++i)
+            expectTrialRow(read.rows[before + i], lived[i], "UGO", "CP",
+                           c.name + std::string(" ") + std::to_string(i + 1));
+    }
+}
+
+TEST_F(NotebookRun, WithoutTheOptionNoFileIsWritten) {
+    const std::string home = folder_;
+    PtyOptions options;
+    options.program = kProgram;
+    options.environment = {{"HOME", home}, {"XDG_CONFIG_HOME", home}};
+    PtySession session(options);
+    TerminalPupil pupil(session);
+    pupil.await(ScreenKind::Title);
+    EXPECT_EQ(rowTrimmed(session.screen(), 21),
+              " garantie. Le programme ne lit ni n'écrit aucun fichier : tout ce qui est tapé");
+    pupil.startUpTo('1');
+    pupil.signInNew("max", "CP");
+    pupil.choose('2');
+    trainingSet(pupil, 5);
+    pupil.answerContinue("NON");
+    EXPECT_EQ(pupil.finish().status, 0);
+    EXPECT_TRUE(fs::is_empty(folder_));
+}
+
+TEST(NotebookOptions, HelpNamesTheNotebookAndTheReport) {
+    const Captured run = runCaptured(kProgram, {"--help"});
+    EXPECT_EQ(run.ending.status, 0);
+    for (const char* option : {"--carnet FICHIER", "--carnet-de-la-classe", "--bilan FICHIER",
+                               "--sortie", "--par-eleve", "rien n'est\nenvoyé ailleurs"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+class NotebookRefusals : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(NotebookRefusals, WithOneLineAndStatusTwo) {
+    expectRefused(kProgram, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotebookRefusals,
+    ::testing::Values(Refusal{"notebook_without_file",
+                              {"--carnet"},
+                              {},
+                              "il manque le nom du fichier après --carnet"},
+                      Refusal{"report_without_file", {"--bilan"}, {}, "--bilan"},
+                      Refusal{
+                          "output_without_report", {"--sortie", "b.html"}, {}, "vont avec --bilan"},
+                      Refusal{"notebook_missing_folder",
+                              {"--carnet", "/nonexistent/orbeline/carnet.csv"},
+                              {},
+                              "le carnet « /nonexistent/orbeline/carnet.csv » ne s'ouvre pas : le "
+                              "dossier n'existe pas."},
+                      Refusal{"report_of_nothing",
+                              {"--bilan", "/nonexistent/carnet.csv"},
+                              {},
+                              "le carnet « /nonexistent/carnet.csv » ne s'ouvre pas"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orbeline::testing

@@ -1,0 +1,139 @@
+// The class notebook in the window, started as the second menu entry starts
+// it (--carnet-de-la-classe): the notebook made in the documents folder, and
+// a robot pupil's evaluation and training set giving exactly their rows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "notebook/csv.hpp"
+#include "tests/e2e/notebook_rows.hpp"
+#include "tests/e2e/terminal_pupil.hpp"
+#include "tests/window/window_session.hpp"
+
+namespace orbeline::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace notebook;
+
+const std::string kProgram = ORBELINE_BINARY;
+
+// Reads the window's screens the terminal tests' way.
+class NotebookWindowPupil {
+public:
+    explicit NotebookWindowPupil(WindowSession& session) : session_(session) {}
+    void await(ScreenKind kind) {
+        if (!session_.pumpUntil([&] { return kindOf(session_.screen()) == kind; }))
+            throw StepFailed(std::string("waited in vain for the ") + nameOf(kind) +
+                             " screen; the window shows:\n" + dump(session_.screen()));
+    }
+    void type(std::string_view keys) { session_.type(keys); }
+    // Pressed again while a screen that drops typed-ahead keys stays.
+    void leave(ScreenKind kind, std::string_view keys) {
+        for (int press = 1; press <= 10; ++press) {
+            type(keys);
+            if (session_.pumpUntil([&] { return kindOf(session_.screen()) != kind; }, 2s)) return;
+        }
+        throw StepFailed(std::string("the ") + nameOf(kind) + " screen stays");
+    }
+    // Space once the list is complete, then the cue's number (or 1).
+    int answerTrial(int listSize, bool right, int& typed) {
+        ListReading reading;
+        if (!session_.pumpUntil([&] {
+                reading = readList(session_.screen(), listSize);
+                return reading.answer.has_value();
+            }))
+            throw StepFailed("no complete list; the window shows:\n" + dump(session_.screen()));
+        type(" ");
+        await(ScreenKind::Answer);
+        typed = right ? *reading.answer : 1;
+        type(std::to_string(typed) + "\r");
+        return *reading.answer;
+    }
+
+private:
+    WindowSession& session_;
+};
+
+TEST(NotebookWindow, TheClassNotebookEntryKeepsAnEvaluationAndATrainingSet) {
+    char pattern[] = "/tmp/orbeline-window-notebook-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    fs::create_directories(home + "/.config");
+    fs::create_directories(home + "/Mes documents");
+    std::ofstream(home + "/.config/user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n";
+    const std::string path = home + "/Mes documents/ORBELINE/carnet.csv";
+
+    WindowOptions options;
+    options.arguments = {"--carnet-de-la-classe"};
+    options.environment = {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}};
+    WindowSession session(kProgram, options);
+    NotebookWindowPupil pupil(session);
+    pupil.await(ScreenKind::Title);
+    EXPECT_EQ(rowTrimmed(session.screen(), 22), " " + path);
+    pupil.type(" ");
+    pupil.await(ScreenKind::Splash);
+    pupil.type(" ");
+    pupil.await(ScreenKind::Teacher);
+    pupil.type("3");
+    pupil.await(ScreenKind::Intro);
+    pupil.leave(ScreenKind::Intro, " ");
+    pupil.await(ScreenKind::Name);
+    pupil.type("noa\r");
+    pupil.await(ScreenKind::UsedBefore);
+    pupil.type("oui\r");
+    pupil.await(ScreenKind::ControlTest);
+    pupil.type("12\r");
+    pupil.await(ScreenKind::ActivityMenu);
+    pupil.type("1");
+    std::vector<LivedTrial> lived;
+    int level = 12;
+    for (int i = 1; i <= 20; ++i) {
+        const bool right = i % 5 != 0;
+        int typed = 0;
+        const int cue = pupil.answerTrial(40, right, typed);
+        const int after = level + (typed == cue ? 1 : -1);
+        lived.push_back(LivedTrial{true, i, cue, typed, level, after});
+        level = after;
+        if (i < 20) pupil.await(ScreenKind::List);
+    }
+    pupil.await(ScreenKind::Results);
+    pupil.leave(ScreenKind::Results, "\r");
+    pupil.await(ScreenKind::NextStep);
+    pupil.type("1");
+    pupil.await(ScreenKind::ActivityMenu);
+    pupil.type("2");
+    for (int i = 1; i <= 10; ++i) {
+        int typed = 0;
+        const int cue = pupil.answerTrial(20, true, typed);
+        lived.push_back(LivedTrial{false, i, cue, typed, level, level});
+        if (i < 10) pupil.await(ScreenKind::List);
+    }
+    pupil.await(ScreenKind::Continue);
+    pupil.type("NON\r");
+    pupil.await(ScreenKind::NextStep);
+    pupil.type("3");
+    const std::optional<Ending> ending = session.waitForEnd(30s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, 0);
+    EXPECT_EQ(session.errorOutput(), "");
+
+    const ReadResult read = readNotebook(fileText(path));
+    EXPECT_TRUE(read.unreadable.empty());
+    ASSERT_EQ(read.rows.size(), 31u);
+    for (std::size_t i = 0; i < 20; ++i)
+        expectTrialRow(read.rows[i], lived[i], "NOA", "CE2", "evaluation " + std::to_string(i + 1));
+    // 12 + 16 - 4.
+    expectEndRow(read.rows[20], "NOA", "CE2", 12, 24);
+    for (std::size_t i = 0; i < 10; ++i)
+        expectTrialRow(read.rows[21 + i], lived[20 + i], "NOA", "CE2",
+                       "training " + std::to_string(i + 1));
+    fs::remove_all(home);
+}
+
+}  // namespace
+}  // namespace orbeline::testing
