@@ -27,7 +27,16 @@ var OrbelineKeys = (function () {
   var area = { x: 0, y: 0, w: 1, h: 1 };
 
   var wanted = /[?&]clavier=([a-z]+)/i.exec(window.location.search);
-  var choice = wanted ? (/^(oui|1|on)$/i.test(wanted[1]) ? 'on' : 'off') : 'auto';
+  // Else the teacher's choice in the panel, kept in this browser.
+  function keptChoice() {
+    try {
+      var kept = window.localStorage.getItem('orbeline.clavier');
+      return kept === 'oui' ? 'on' : kept === 'non' ? 'off' : 'auto';
+    } catch (e) {
+      return 'auto';
+    }
+  }
+  var choice = wanted ? (/^(oui|1|on)$/i.test(wanted[1]) ? 'on' : 'off') : keptChoice();
 
   function send(key) {
     if (ended) return;

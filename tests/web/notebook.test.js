@@ -185,3 +185,28 @@ test('a full storage is said, and its rows are kept for the export', async () =>
     await context.close();
   }
 });
+
+// A whiteboard whose pen the page takes for a mouse: the teacher shows the
+// on-screen keys from the panel, and the choice holds after a reload.
+test('the panel shows the on-screen keys, and the choice is kept', async () => {
+  const { page, context, errors } = await openPage(browser);
+  try {
+    await new Pupil(page).await('title');
+    assert.strictEqual(await page.isVisible('#keys'), false, 'keys shown for a mouse alone');
+    let panel = await openPanel(page);
+    await panel.locator('#clavier').check();
+    await closePanel(page, panel);
+    await until(page, 'the keys shown', () => page.isVisible('#keys'));
+    await page.reload();
+    await new Pupil(page).await('title');
+    await until(page, 'the keys shown after a reload', () => page.isVisible('#keys'));
+    panel = await openPanel(page);
+    assert.strictEqual(await panel.locator('#clavier').isChecked(), true);
+    await panel.locator('#clavier').uncheck();
+    await closePanel(page, panel);
+    await until(page, 'the keys hidden', async () => !(await page.isVisible('#keys')));
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
