@@ -10,6 +10,7 @@
 #include "notebook/csv.hpp"
 #include "tests/e2e/notebook_rows.hpp"
 #include "tests/e2e/terminal_pupil.hpp"
+#include "tests/window/window_pupil.hpp"
 #include "tests/window/window_session.hpp"
 
 namespace orbeline::testing {
@@ -21,42 +22,16 @@ using namespace notebook;
 
 const std::string kProgram = ORBELINE_BINARY;
 
-// Reads the window's screens the terminal tests' way.
-class NotebookWindowPupil {
-public:
-    explicit NotebookWindowPupil(WindowSession& session) : session_(session) {}
-    void await(ScreenKind kind) {
-        if (!session_.pumpUntil([&] { return kindOf(session_.screen()) == kind; }))
-            throw StepFailed(std::string("waited in vain for the ") + nameOf(kind) +
-                             " screen; the window shows:\n" + dump(session_.screen()));
-    }
-    void type(std::string_view keys) { session_.type(keys); }
-    // Pressed again while a screen that drops typed-ahead keys stays.
-    void leave(ScreenKind kind, std::string_view keys) {
-        for (int press = 1; press <= 10; ++press) {
-            type(keys);
-            if (session_.pumpUntil([&] { return kindOf(session_.screen()) != kind; }, 2s)) return;
-        }
-        throw StepFailed(std::string("the ") + nameOf(kind) + " screen stays");
-    }
-    // Space once the list is complete, then the cue's number (or 1).
-    int answerTrial(int listSize, bool right, int& typed) {
-        ListReading reading;
-        if (!session_.pumpUntil([&] {
-                reading = readList(session_.screen(), listSize);
-                return reading.answer.has_value();
-            }))
-            throw StepFailed("no complete list; the window shows:\n" + dump(session_.screen()));
-        type(" ");
-        await(ScreenKind::Answer);
-        typed = right ? *reading.answer : 1;
-        type(std::to_string(typed) + "\r");
-        return *reading.answer;
-    }
-
-private:
-    WindowSession& session_;
-};
+// Space once the list is complete, then the cue's number (or 1 for a
+// wrong answer): the cue, and what was typed in `typed`.
+int answerTrial(WindowPupil& pupil, int listSize, bool right, int& typed) {
+    const int cue = pupil.awaitList(listSize);
+    pupil.type(" ");
+    pupil.await(ScreenKind::Answer);
+    typed = right ? cue : 1;
+    pupil.type(std::to_string(typed) + "\r");
+    return cue;
+}
 
 TEST(NotebookWindow, TheClassNotebookEntryKeepsAnEvaluationAndATrainingSet) {
     char pattern[] = "/tmp/orbeline-window-notebook-XXXXXX";
@@ -72,7 +47,7 @@ TEST(NotebookWindow, TheClassNotebookEntryKeepsAnEvaluationAndATrainingSet) {
     options.arguments = {"--carnet-de-la-classe"};
     options.environment = {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}};
     WindowSession session(kProgram, options);
-    NotebookWindowPupil pupil(session);
+    WindowPupil pupil(session);
     pupil.await(ScreenKind::Title);
     EXPECT_EQ(rowTrimmed(session.screen(), 22), " " + path);
     pupil.type(" ");
@@ -95,7 +70,7 @@ TEST(NotebookWindow, TheClassNotebookEntryKeepsAnEvaluationAndATrainingSet) {
     for (int i = 1; i <= 20; ++i) {
         const bool right = i % 5 != 0;
         int typed = 0;
-        const int cue = pupil.answerTrial(40, right, typed);
+        const int cue = answerTrial(pupil, 40, right, typed);
         const int after = level + (typed == cue ? 1 : -1);
         lived.push_back(LivedTrial{true, i, cue, typed, level, after});
         level = after;
@@ -109,7 +84,7 @@ TEST(NotebookWindow, TheClassNotebookEntryKeepsAnEvaluationAndATrainingSet) {
     pupil.type("2");
     for (int i = 1; i <= 10; ++i) {
         int typed = 0;
-        const int cue = pupil.answerTrial(20, true, typed);
+        const int cue = answerTrial(pupil, 20, true, typed);
         lived.push_back(LivedTrial{false, i, cue, typed, level, level});
         if (i < 10) pupil.await(ScreenKind::List);
     }
