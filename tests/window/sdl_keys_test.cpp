@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/window/sdl_events.hpp"
+
 #include "terminal/key_decoder.hpp"
 
 namespace orbeline::window {
@@ -16,28 +18,9 @@ namespace {
 
 using namespace std::string_literals;
 
-SDL_Event down(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = sym;
-    event.key.keysym.mod = mod;
-    return event;
-}
-
-SDL_Event up(SDL_Keycode sym, Uint16 mod = KMOD_NONE) {
-    SDL_Event event = down(sym, mod);
-    event.type = SDL_KEYUP;
-    event.key.state = SDL_RELEASED;
-    return event;
-}
-
-SDL_Event text(const char* utf8) {
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
-    return event;
-}
+using testing::down;
+using testing::text;
+using testing::up;
 
 struct Row {
     const char* name;
