@@ -38,9 +38,9 @@ std::string questions(TerminalSize size, bool askColours) {
     return out;
 }
 
-bool plausibleColour(std::string_view spec) {
-    if (spec.empty() || spec.size() > 64) return false;
-    for (char c : spec) {
+bool plausibleColour(std::string_view colour) {
+    if (colour.empty() || colour.size() > 64) return false;
+    for (char c : colour) {
         const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                         c == ':' || c == '/' || c == '#' || c == '.';
         if (!ok) return false;

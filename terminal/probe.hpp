@@ -72,9 +72,9 @@ Answers askTerminal(int input, const std::function<void(std::string_view)>& writ
                     TerminalSize size, bool askColours,
                     std::chrono::milliseconds timeout = kAnswerTimeout);
 
-// The background answered by OSC 11 (a colour spec such as
-// "rgb:ffff/ffff/ffff" or "#1e1e1e"): only the characters a colour spec
+// The background answered by OSC 11 (a colour such as
+// "rgb:ffff/ffff/ffff" or "#1e1e1e"): only the characters a colour
 // holds, so that what is sent back can never be another sequence.
-bool plausibleColour(std::string_view spec);
+bool plausibleColour(std::string_view colour);
 
 }  // namespace orbeline::terminal

@@ -39,10 +39,10 @@ public:
     // for), since the last call.
     std::string takeAnswers();
     // The background OSC 11's question is answered with; empty: no answer.
-    void answerBackground(std::string spec) { answerBackground_ = std::move(spec); }
+    void answerBackground(std::string colour) { answerBackground_ = std::move(colour); }
     // The same for the text's colour (OSC 10) and the cursor's (OSC 12).
-    void answerForeground(std::string spec) { answerForeground_ = std::move(spec); }
-    void answerCursorColour(std::string spec) { answerCursorColour_ = std::move(spec); }
+    void answerForeground(std::string colour) { answerForeground_ = std::move(colour); }
+    void answerCursorColour(std::string colour) { answerCursorColour_ = std::move(colour); }
     // Drops the line-size sequences, as a terminal without double width.
     void ignoreLineSize(bool ignore) { ignoreLineSize_ = ignore; }
     void resize(int rows, int columns);
