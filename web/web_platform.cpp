@@ -42,10 +42,8 @@ EM_JS(void, orbeline_place, (int x, int y, int width, int height), {
     Orbeline.place(x, y, width, height);
 });
 // Image rows [y, y + rows) of a width x height image; `rgba` is row y's start.
-// `blink`: only the cursor's phase changed, a frame no pupil has to see.
-EM_JS(void, orbeline_draw, (const void* rgba, int width, int height, int y, int rows, int blink), {
-    Orbeline.draw(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, height, y, rows,
-                  blink !== 0);
+EM_JS(void, orbeline_draw, (const void* rgba, int width, int height, int y, int rows), {
+    Orbeline.draw(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, height, y, rows);
 });
 EM_JS(void, orbeline_text, (const char* utf8, int width, int row, int column, int visible), {
     Orbeline.text(UTF8ToString(utf8), width, row, column, visible !== 0);
@@ -151,7 +149,7 @@ void WebPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
     if (band.height > 0)
         orbeline_draw(image.pixels.data() +
                           static_cast<std::size_t>(band.y) * static_cast<std::size_t>(image.width),
-                      image.width, image.height, band.y, band.height, blink ? 1 : 0);
+                      image.width, image.height, band.y, band.height);
     if (whole || screen.revision() != textRevision_)
         orbeline_text(screenText(screen).c_str(), screen.width(), screen.cursorRow(),
                       screen.cursorColumn(), !ended_ && screen.cursorVisible() ? 1 : 0);
