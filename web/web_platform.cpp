@@ -108,7 +108,11 @@ void WebPlatform::take(paced::Arrivals& arrivals) {
 bool WebPlatform::canBeSeen() {
     // A desktop window with fewer than 640x400 device pixels for the screen
     // would show it cut or blurred (web/shell.html, tooSmall).
-    return orbeline_too_small() == 0;
+    if (shared_[kLayout] != seenLayout_) {
+        seenLayout_ = shared_[kLayout];
+        seen_ = orbeline_too_small() == 0;
+    }
+    return seen_;
 }
 
 void WebPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
@@ -120,7 +124,9 @@ void WebPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
         orbeline_place(fit.x, fit.y, fit.width, fit.height);
         whole = true;
     }
-    orbeline_notice(canBeSeen() ? 0 : 1);
+    const int notice = canBeSeen() ? 0 : 1;
+    if (notice != noticeShown_) orbeline_notice(notice);
+    noticeShown_ = notice;
     const bool cursor = cursorOn && !ended_;
     // Every frame is painted before the next replaces it: the browser
     // paints only when the page's code gives way, and a list of a few polls
@@ -129,8 +135,17 @@ void WebPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
     pixels_.update(screen, cursor);
     const pixels::Image& image = pixels_.image();
     // Exactly the rows the pixel screen changed; all of them after a change.
-    const pixels::PixelScreen::Band band =
+    pixels::PixelScreen::Band band =
         whole ? pixels::PixelScreen::Band{0, image.height} : pixels_.changed();
+    // The same screen again: only the cursor's phase changed, and of its
+    // row only the underline's scan lines differ. A blink then copies those
+    // few lines, not the row, four times a second.
+    const bool blink = !whole && screen.revision() == textRevision_;
+    const int ch = pixels::cellHeight(pixels_.size());
+    if (blink && band.height == ch) {
+        band.y += ch - pixels::cursorLines(pixels_.size());
+        band.height = pixels::cursorLines(pixels_.size());
+    }
     if (band.height > 0)
         orbeline_draw(image.pixels.data() +
                           static_cast<std::size_t>(band.y) * static_cast<std::size_t>(image.width),

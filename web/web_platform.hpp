@@ -55,6 +55,11 @@ private:
     pixels::PixelScreen pixels_;
     int layout_ = -1;                 // the page's layout generation the fit was made for
     std::uint64_t textRevision_ = 0;  // the screen the text copy shows
+    // Whether the window is large enough, asked of the page once per layout
+    // generation (only a new layout can change it), and the notice as shown.
+    int seenLayout_ = -1;
+    bool seen_ = true;
+    int noticeShown_ = -1;
     bool ended_ = false;
 };
 

@@ -6,7 +6,11 @@ name field with its cursor (10 s), in the terminal (a pty) and in the window
 (a private Xvfb, keys through XTest); also the window's resident memory and
 threads on the name field.
 
-  bench/waits/waits.py PROGRAM [terminal|window]...
+  bench/waits/waits.py [--runs R] PROGRAM [terminal|window]...
+
+--runs R runs it all R times and adds up each wait's CPU time and length, so
+that a wait of a few hundredths of a per cent is more than one or two clock
+ticks (one tick over 20 s is 0.05 %): the resolution is printed beside it.
 """
 import os, pty, subprocess, sys, tempfile, time, select, shutil
 
@@ -28,11 +32,21 @@ def status(pid, key):
     return "?"
 
 
+class Share:
+    """CPU seconds over wall seconds, added up over runs."""
+
+    def __init__(self, used, wall):
+        self.used, self.wall = used, wall
+
+    def __add__(self, other):
+        return Share(self.used + other.used, self.wall + other.wall)
+
+
 def measure(pid, seconds):
     start = cpu(pid)
     wall = time.monotonic()
     time.sleep(seconds)
-    return (cpu(pid) - start) / (time.monotonic() - wall) * 100
+    return Share(cpu(pid) - start, time.monotonic() - wall)
 
 
 class Terminal:
@@ -66,7 +80,7 @@ class Terminal:
         start = cpu(self.pid)
         wall = time.monotonic()
         self.drain(seconds)
-        return (cpu(self.pid) - start) / (time.monotonic() - wall) * 100
+        return Share(cpu(self.pid) - start, time.monotonic() - wall)
 
     def close(self):
         os.kill(self.pid, 9)
@@ -131,13 +145,27 @@ def run(front, program):
 
 
 def main():
-    program = sys.argv[1]
-    fronts = sys.argv[2:] or ["terminal", "window"]
+    args = sys.argv[1:]
+    runs = 1
+    if args[:1] == ["--runs"]:
+        runs = int(args[1])
+        args = args[2:]
+    program = args[0]
+    fronts = args[1:] or ["terminal", "window"]
     for front in fronts:
-        print(f"#### {front}: {program}\n")
-        print("| wait | share of one core |\n|---|---:|")
-        for name, value in run(front, program):
-            print(f"| {name} | {value:.3f} % |" if isinstance(value, float) else f"| {name} | {value} |")
+        total = None
+        for _ in range(runs):
+            rows = run(front, program)
+            total = rows if total is None else [
+                (name, a + b if isinstance(a, Share) else b) for (name, a), (_, b) in zip(total, rows)]
+        print(f"#### {front}: {program}, {runs} run(s) added up\n")
+        print("| wait | share of one core | measured over | one clock tick |\n|---|---:|---:|---:|")
+        for name, value in total:
+            if isinstance(value, Share):
+                print(f"| {name} | {value.used / value.wall * 100:.3f} % | {value.wall:.0f} s "
+                      f"| {100 / HZ / value.wall:.3f} % |")
+            else:
+                print(f"| {name} | {value} | | |")
         print()
 
 
