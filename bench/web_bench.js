@@ -34,7 +34,8 @@ function budgets() {
 // the budget.
 function pollsFor(budget) { return Math.max(1, Math.floor(budget)); }
 
-// CPU seconds of every chromium process: all processes below this one.
+// CPU seconds of every chromium process below this one: all of them, and
+// the renderers alone (the processes that run the page).
 function chromiumCpu(rootPid) {
   const ticks = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
   const all = fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d));
@@ -54,8 +55,16 @@ function chromiumCpu(rootPid) {
     for (const [pid, pp] of parent) if (!ours.has(pid) && ours.has(pp)) { ours.add(pid); grew = true; }
   }
   let total = 0;
-  for (const pid of ours) if (pid !== String(rootPid)) total += cpu.get(pid) || 0;
-  return total;
+  let renderers = 0;
+  for (const pid of ours) {
+    if (pid === String(rootPid)) continue;
+    total += cpu.get(pid) || 0;
+    try {
+      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer'))
+        renderers += cpu.get(pid) || 0;
+    } catch (e) { /* gone */ }
+  }
+  return { total, renderers };
 }
 
 // CPU in per cent of a core over `seconds`: the page's main thread (CDP
@@ -70,8 +79,10 @@ async function cpuOver(context, page, seconds) {
   const t0 = Date.now();
   await new Promise((r) => setTimeout(r, seconds * 1000));
   const elapsed = (Date.now() - t0) / 1000;
-  return { renderer: (await metric() - task0) / elapsed * 100,
-           all: (chromiumCpu(process.pid) - cpu0) / elapsed * 100 };
+  const cpu1 = chromiumCpu(process.pid);
+  return { main: (await metric() - task0) / elapsed * 100,
+           renderer: (cpu1.renderers - cpu0.renderers) / elapsed * 100,
+           all: (cpu1.total - cpu0.total) / elapsed * 100 };
 }
 
 async function returningPupil(page, level, activity) {
@@ -127,12 +138,12 @@ async function listVisible(page, from, size, during) {
 async function waits() {
   const browser = await launch();
   const out = ['## CPU of the waiting screens', '',
-               'The page\'s main thread (Chrome DevTools Protocol, TaskDuration) and every chromium process together (/proc), in per cent of one core.', '',
-               '| screen | page\'s main thread | all chromium processes |', '|---|---|---|'];
+               'The page\'s main thread (Chrome DevTools Protocol, TaskDuration), the page\'s renderer process (/proc: every thread of the processes run with --type=renderer) and every chromium process together (/proc), in per cent of one core.', '',
+               '| screen | page\'s main thread | renderer process | all chromium processes |', '|---|---:|---:|---:|'];
   let keyRow = [];
   try {
     const { page, context } = await openPage(browser);
-    const row = (name, r) => out.push(`| ${name} | ${r.renderer.toFixed(2)} % | ${r.all.toFixed(2)} % |`);
+    const row = (name, r) => out.push(`| ${name} | ${r.main.toFixed(2)} % | ${r.renderer.toFixed(2)} % | ${r.all.toFixed(2)} % |`);
     const pupil = new Pupil(page);
     await pupil.await('title');
     await page.waitForTimeout(1000);
@@ -270,10 +281,11 @@ async function main() {
     }
 
     out.push('## CPU of a 20-second list wait', '',
-             'A CP list of 100,000 polls (level 0), 20 seconds of it, against the title screen waiting for a key: the page\'s main thread (Chrome DevTools Protocol, TaskDuration), and every chromium process together (/proc, user and system time), in per cent of one core.', '',
-             '| wait | page\'s main thread | all chromium processes |', '|---|---|---|');
-    if (cpuRow) out.push(`| list of 100,000 polls, 20 s | ${cpuRow.renderer.toFixed(2)} % | ${cpuRow.all.toFixed(2)} % |`);
-    out.push(`| title screen, ${quick ? 3 : 10} s | ${idleRow.renderer.toFixed(2)} % | ${idleRow.all.toFixed(2)} % |`, '');
+             'A CP list of 100,000 polls (level 0), 20 seconds of it, against the title screen waiting for a key: the page\'s main thread (Chrome DevTools Protocol, TaskDuration), its renderer process and every chromium process together (/proc, user and system time), in per cent of one core.', '',
+             '| wait | page\'s main thread | renderer process | all chromium processes |', '|---|---:|---:|---:|');
+    const cells = (r) => `${r.main.toFixed(2)} % | ${r.renderer.toFixed(2)} % | ${r.all.toFixed(2)} %`;
+    if (cpuRow) out.push(`| list of 100,000 polls, 20 s | ${cells(cpuRow)} |`);
+    out.push(`| title screen, ${quick ? 3 : 10} s | ${cells(idleRow)} |`, '');
   } finally {
     await browser.close();
   }

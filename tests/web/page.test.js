@@ -1,7 +1,7 @@
 // What the page says and does for the browser's user: French words when the
 // browser refuses WebAssembly or JavaScript; the browser's own "leave this
 // page?" while a pupil is signed in, none on the title; reload words with no
-// F5 in them; no icon request over http; no serious or critical axe-core
+// F5 in them; the beep, with its audio suspended between beeps; no icon request over http; no serious or critical axe-core
 // violation on the title, a list and the sign-in; the screen as text for a
 // screen reader, without the title's line drawing.
 'use strict';
@@ -70,6 +70,55 @@ test('the error line after a fault says how to reload, with no F5', async () => 
     await page.evaluate(() => Module.onAbort('a fault'));
     const line = await endingLine(page);
     assert.strictEqual(line, `Erreur interne du programme. Pour recommencer, ${RELOAD}.`);
+  } finally {
+    await context.close();
+  }
+});
+
+// Every audio context the page makes, and the tones it starts.
+function recordAudio() {
+  const Real = window.AudioContext;
+  window.__audio = [];
+  window.__tones = 0;
+  window.AudioContext = class extends Real {
+    constructor(...args) { super(...args); window.__audio.push(this); }
+    createOscillator() {
+      const tone = super.createOscillator();
+      const start = tone.start.bind(tone);
+      tone.start = (...a) => { ++window.__tones; start(...a); };
+      return tone;
+    }
+  };
+}
+
+test('the beep sounds, and its audio rests between beeps', async () => {
+  const { page, context } = await openDevice(browser, { viewport: { width: 1280, height: 800 } },
+                                             pageUrl, [recordAudio]);
+  // The audio as it stands once `done` holds of it, or after 5 s.
+  const audio = async (done) => {
+    const until = Date.now() + 5000;
+    for (;;) {
+      const s = await page.evaluate(() => ({ made: window.__audio.length, tones: window.__tones,
+                                            state: window.__audio.length ? window.__audio[0].state : null }));
+      if (done(s) || Date.now() > until) return s;
+      await page.waitForTimeout(20);
+    }
+  };
+  const resting = (tones) => (s) => s.tones === tones && s.state === 'suspended';
+  try {
+    const pupil = new Pupil(page);
+    await pupil.await('title');
+    assert.strictEqual((await audio(() => true)).made, 0, 'no sound before the user did something');
+    await pupil.type(' ');
+    // A running context costs an audio thread for as long as it runs.
+    assert.deepStrictEqual(await audio(resting(0)), { made: 1, tones: 0, state: 'suspended' });
+    await page.evaluate(() => Orbeline.beep());
+    assert.deepStrictEqual(await audio((s) => s.state === 'running'),
+                           { made: 1, tones: 1, state: 'running' }, 'the beep plays');
+    assert.deepStrictEqual(await audio(resting(1)), { made: 1, tones: 1, state: 'suspended' });
+    // Beeps in a row while it wakes: each of them sounds.
+    await page.evaluate(() => { Orbeline.beep(); Orbeline.beep(); });
+    assert.deepStrictEqual(await audio(resting(3)), { made: 1, tones: 3, state: 'suspended' });
   } finally {
     await context.close();
   }
