@@ -42,13 +42,13 @@ struct Canvas {
     std::array<std::uint32_t, 32> rows{};
     void fill(int x0, int x1, int y0, int y1) {
         for (int y = y0; y <= y1; ++y)
-            for (int x = x0; x <= x1; ++x) rows[static_cast<std::size_t>(y)] |= 1u << (width - 1 - x);
+            for (int x = x0; x <= x1; ++x)
+                rows[static_cast<std::size_t>(y)] |= 1u << (width - 1 - x);
     }
 };
 
 void drawBox(Canvas& c, const Geometry& g, const char* arms) {
-    const int up = arms[0] - '0', down = arms[1] - '0', left = arms[2] - '0',
-              right = arms[3] - '0';
+    const int up = arms[0] - '0', down = arms[1] - '0', left = arms[2] - '0', right = arms[3] - '0';
     const int vertical = std::max(up, down), horizontal = std::max(left, right);
     const int w = g.width - 1, h = g.height - 1;
     if (vertical <= 1 && horizontal <= 1) {
@@ -108,8 +108,7 @@ void drawBox(Canvas& c, const Geometry& g, const char* arms) {
             if (right) c.fill(left ? 0 : g.single.first, w, b.first, b.last);
         }
         if (up) c.fill(g.single.first, g.single.last, 0, through ? g.top.last : g.bottom.last);
-        if (down)
-            c.fill(g.single.first, g.single.last, through ? g.bottom.first : g.top.first, h);
+        if (down) c.fill(g.single.first, g.single.last, through ? g.bottom.first : g.top.first, h);
     }
 }
 
@@ -117,7 +116,9 @@ void drawBox(Canvas& c, const Geometry& g, const char* arms) {
 // 4 dots across and 2 down where the cell is a whole number of 4 dots wide,
 // else (10 and 14 pixels) the same densities turned a quarter, 2 across and
 // 4 down. A dot is the face's shadeDot pixels on a side.
-bool shadeTurned(const Geometry& g) { return g.width % (4 * g.shadeDot) != 0; }
+bool shadeTurned(const Geometry& g) {
+    return g.width % (4 * g.shadeDot) != 0;
+}
 void drawShade(Canvas& c, const Geometry& g, int code) {
     // Row by row, the dots of one period (the highest bit first).
     static constexpr std::array<std::array<std::uint8_t, 4>, 3> kAcross = {{
@@ -145,12 +146,23 @@ void drawShade(Canvas& c, const Geometry& g, int code) {
 void drawBlock(Canvas& c, int code) {
     const int w = c.width - 1, h = c.height - 1, midX = c.width / 2, midY = c.height / 2;
     switch (code) {
-        case 219: c.fill(0, w, 0, h); break;
-        case 220: c.fill(0, w, midY, h); break;
-        case 221: c.fill(0, midX - 1, 0, h); break;
-        case 222: c.fill(midX, w, 0, h); break;
-        case 223: c.fill(0, w, 0, midY - 1); break;
-        default: break;
+        case 219:
+            c.fill(0, w, 0, h);
+            break;
+        case 220:
+            c.fill(0, w, midY, h);
+            break;
+        case 221:
+            c.fill(0, midX - 1, 0, h);
+            break;
+        case 222:
+            c.fill(midX, w, 0, h);
+            break;
+        case 223:
+            c.fill(0, w, 0, midY - 1);
+            break;
+        default:
+            break;
     }
 }
 
@@ -233,45 +245,53 @@ CursorPlace cursorPlace(const TextScreen& screen, bool cursorOn) {
     return {true, screen.cursorRow(), screen.cursorColumn()};
 }
 
+// Draws scan lines [fromY, toY) of the cell at `row`, `column` into
+// `cellOut`, its top-left pixel in an image-wide strip (`stride` pixels a
+// line); the underline over its last lines when `cursorHere`.
+inline void drawCellLines(Pixel* cellOut, const TextScreen& screen, int row, int column,
+                          FontSize size, bool cursorHere, int fromY, int toY) {
+    const int columns = screen.width();
+    const int cw = cellWidth(size, columns), ch = cellHeight(size);
+    const int stride = imageWidth(size);
+    const GlyphSet& set = glyphs(size);
+    const auto& forms = columns == 40 ? set.wide : set.narrow;
+    const int underline = cursorHere ? ch - cursorLines(size) : ch;
+    const Cell& cell = screen.cell(row, column);
+    const Pixel fg = kPalette[cell.attribute & 0x0Fu];
+    const Pixel bg = kPalette[(cell.attribute >> 4) & 0x07u];
+    const auto& rows = forms[cell.code];
+    const std::uint32_t full = cw == 32 ? 0xFFFFFFFFu : (1u << cw) - 1;
+    const Pixel diff = fg ^ bg;
+    for (int y = fromY; y < toY; ++y) {
+        const std::uint32_t bits = y >= underline ? full : rows[static_cast<std::size_t>(y)];
+        Pixel* line = cellOut + (y - fromY) * stride;
+        // Eight pixels at a time, by mask: no branch, and the compiler
+        // turns the inner loop into vector stores. A cell whose width is
+        // no multiple of eight ends with the few that are left.
+        int chunk = cw - 8;
+        for (; chunk >= 0; chunk -= 8, line += 8) {
+            const auto& mask = kByteMasks[(bits >> chunk) & 0xFFu];
+            for (int i = 0; i < 8; ++i) line[i] = bg ^ (diff & mask[static_cast<std::size_t>(i)]);
+        }
+        if (chunk > -8) {
+            const int left = chunk + 8;
+            const auto& mask = kByteMasks[(bits << (8 - left)) & 0xFFu];
+            for (int i = 0; i < left; ++i)
+                line[i] = bg ^ (diff & mask[static_cast<std::size_t>(i)]);
+        }
+    }
+}
+
 // Draws text row `row` (1-25) into `out`, an image-wide strip of one text
 // row's scan lines.
 void drawRow(Pixel* out, const TextScreen& screen, int row, FontSize size,
              const CursorPlace& cursor) {
     const int columns = screen.width();
     const int cw = cellWidth(size, columns), ch = cellHeight(size);
-    const int stride = imageWidth(size);
-    const GlyphSet& set = glyphs(size);
-    const auto& forms = columns == 40 ? set.wide : set.narrow;
-    const int underline = ch - cursorLines(size);
     const int cursorColumn = cursor.shown && cursor.row == row ? cursor.column : 0;
-    for (int column = 1; column <= columns; ++column) {
-        const Cell& cell = screen.cell(row, column);
-        const Pixel fg = kPalette[cell.attribute & 0x0Fu];
-        const Pixel bg = kPalette[(cell.attribute >> 4) & 0x07u];
-        const auto& rows = forms[cell.code];
-        const std::uint32_t full = cw == 32 ? 0xFFFFFFFFu : (1u << cw) - 1;
-        Pixel* cellOut = out + (column - 1) * cw;
-        const Pixel diff = fg ^ bg;
-        for (int y = 0; y < ch; ++y) {
-            std::uint32_t bits = rows[static_cast<std::size_t>(y)];
-            if (column == cursorColumn && y >= underline) bits = full;
-            Pixel* line = cellOut + y * stride;
-            // Eight pixels at a time, by mask: no branch, and the compiler
-            // turns the inner loop into vector stores. A cell whose width is
-            // no multiple of eight ends with the few that are left.
-            int chunk = cw - 8;
-            for (; chunk >= 0; chunk -= 8, line += 8) {
-                const auto& mask = kByteMasks[(bits >> chunk) & 0xFFu];
-                for (int i = 0; i < 8; ++i) line[i] = bg ^ (diff & mask[static_cast<std::size_t>(i)]);
-            }
-            if (chunk > -8) {
-                const int left = chunk + 8;
-                const auto& mask = kByteMasks[(bits << (8 - left)) & 0xFFu];
-                for (int i = 0; i < left; ++i)
-                    line[i] = bg ^ (diff & mask[static_cast<std::size_t>(i)]);
-            }
-        }
-    }
+    for (int column = 1; column <= columns; ++column)
+        drawCellLines(out + (column - 1) * cw, screen, row, column, size, column == cursorColumn, 0,
+                      ch);
 }
 
 }  // namespace
@@ -280,8 +300,8 @@ Image render(const TextScreen& screen, FontSize size, bool cursorOn) {
     Image image;
     image.width = imageWidth(size);
     image.height = imageHeight(size);
-    image.pixels.assign(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height),
-                        kBlack);
+    image.pixels.assign(
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), kBlack);
     const CursorPlace cursor = cursorPlace(screen, cursorOn);
     const std::size_t strip = static_cast<std::size_t>(image.width * cellHeight(size));
     for (int row = 1; row <= TextScreen::kRows; ++row)
@@ -347,15 +367,31 @@ bool PixelScreen::update(const TextScreen& screen, bool cursorOn) {
     const int columns = screen.width();
     const bool all = shownWidth_ != columns;
     std::array<bool, TextScreen::kRows + 1> redraw{};
+    bool anyRow = all;
     for (int row = 1; row <= TextScreen::kRows; ++row) {
         auto& shown = shown_[static_cast<std::size_t>(row - 1)];
         bool differs = all;
         for (int column = 1; column <= columns && !differs; ++column)
             differs = shown[static_cast<std::size_t>(column - 1)] != screen.cell(row, column);
         redraw[static_cast<std::size_t>(row)] = differs;
+        anyRow = anyRow || differs;
     }
-    if (cursor.shown != cursorShown_ || cursor.row != cursorRow_ ||
-        cursor.column != cursorColumn_) {
+    const bool cursorMoved =
+        cursor.shown != cursorShown_ || cursor.row != cursorRow_ || cursor.column != cursorColumn_;
+    if (!anyRow) {
+        // The cells as they were: at most the cursor changed (a blink, a
+        // move over cells that stay), and only its lines are drawn again.
+        changed_ = {};
+        if (cursorMoved) {
+            if (cursorShown_) redrawCursorLines(screen, cursorRow_, cursorColumn_, false);
+            if (cursor.shown) redrawCursorLines(screen, cursor.row, cursor.column, true);
+        }
+        cursorShown_ = cursor.shown;
+        cursorRow_ = cursor.row;
+        cursorColumn_ = cursor.column;
+        return changed_.height > 0;
+    }
+    if (cursorMoved) {
         if (cursorShown_) redraw[static_cast<std::size_t>(cursorRow_)] = true;
         if (cursor.shown) redraw[static_cast<std::size_t>(cursor.row)] = true;
     }
@@ -380,8 +416,39 @@ bool PixelScreen::update(const TextScreen& screen, bool cursorOn) {
     cursorRow_ = cursor.row;
     cursorColumn_ = cursor.column;
     const int ch = cellHeight(size_);
-    changed_ = first == 0 ? Band{} : Band{(first - 1) * ch, (last - first + 1) * ch};
+    changed_ = first == 0 ? Box{} : Box{0, (first - 1) * ch, image_.width, (last - first + 1) * ch};
     return first != 0;
+}
+
+void PixelScreen::redrawCursorLines(const TextScreen& screen, int row, int column, bool on) {
+    const int cw = cellWidth(size_, screen.width()), ch = cellHeight(size_);
+    const int lines = cursorLines(size_);
+    const int x = (column - 1) * cw, y = row * ch - lines;
+    const int stride = image_.width;
+    drawCellLines(scratch_.data(), screen, row, column, size_, on, ch - lines, ch);
+    Pixel* target = image_.pixels.data() +
+                    static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
+                    static_cast<std::size_t>(x);
+    bool differs = false;
+    for (int line = 0; line < lines; ++line) {
+        const Pixel* from =
+            scratch_.data() + static_cast<std::size_t>(line) * static_cast<std::size_t>(stride);
+        Pixel* to = target + static_cast<std::size_t>(line) * static_cast<std::size_t>(stride);
+        const std::size_t bytes = static_cast<std::size_t>(cw) * sizeof(Pixel);
+        if (std::memcmp(to, from, bytes) == 0) continue;
+        std::memcpy(to, from, bytes);
+        differs = true;
+    }
+    if (!differs) return;
+    const Box box{x, y, cw, lines};
+    if (changed_.height == 0) {
+        changed_ = box;
+        return;
+    }
+    const int left = std::min(changed_.x, box.x), top = std::min(changed_.y, box.y);
+    const int right = std::max(changed_.x + changed_.width, box.x + box.width);
+    const int bottom = std::max(changed_.y + changed_.height, box.y + box.height);
+    changed_ = {left, top, right - left, bottom - top};
 }
 
 }  // namespace orbeline::pixels

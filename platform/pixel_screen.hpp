@@ -48,12 +48,18 @@ inline constexpr std::array<FontSize, kFontSizeCount> kFontSizes = allFontSizes(
 
 // A cell's pixels at a font size and screen width: the face's cell at 80
 // columns, twice as wide at 40 (each glyph column doubled).
-constexpr int cellHeight(FontSize size) { return face(size).height; }
+constexpr int cellHeight(FontSize size) {
+    return face(size).height;
+}
 constexpr int cellWidth(FontSize size, int columns) {
     return face(size).width * (columns == 40 ? 2 : 1);
 }
-constexpr int imageWidth(FontSize size) { return cellWidth(size, 80) * 80; }
-constexpr int imageHeight(FontSize size) { return cellHeight(size) * 25; }
+constexpr int imageWidth(FontSize size) {
+    return cellWidth(size, 80) * 80;
+}
+constexpr int imageHeight(FontSize size) {
+    return cellHeight(size) * 25;
+}
 
 struct Image {
     int width = 0;
@@ -70,7 +76,9 @@ struct Image {
 // of the cell's height: cursorLines), shows where the screen places it when it is visible and
 // cursorOn. Blinking cells (attribute bit 7) show their foreground steadily.
 Image render(const TextScreen& screen, FontSize size, bool cursorOn);
-constexpr int cursorLines(FontSize size) { return cellHeight(size) / 8; }
+constexpr int cursorLines(FontSize size) {
+    return cellHeight(size) / 8;
+}
 
 // One scan line (0 to cellHeight - 1) of a code's glyph as render draws it
 // at 80 columns, the leftmost pixel in the highest of the cell's width of
@@ -106,13 +114,15 @@ public:
     FontSize size() const { return size_; }
     void setSize(FontSize size);
 
-    // The image rows the last update changed, as one band (height 0 when
-    // nothing changed), so that a platform uploads only those.
-    struct Band {
-        int y = 0;
-        int height = 0;
+    // The part of the image the last update changed, as one rectangle
+    // (height 0 when nothing changed), so that a platform uploads only that:
+    // whole rows where cells changed; only the cursor's lines in its cell
+    // where nothing but the cursor did (a blink).
+    struct Box {
+        int x = 0, y = 0;
+        int width = 0, height = 0;
     };
-    Band changed() const { return changed_; }
+    Box changed() const { return changed_; }
 
 private:
     FontSize size_;
@@ -122,8 +132,11 @@ private:
     int shownWidth_ = 0;
     int cursorRow_ = 0, cursorColumn_ = 0;
     bool cursorShown_ = false;
-    Band changed_;
+    Box changed_;
     std::vector<Pixel> scratch_;  // one text row, drawn before it is compared
+    // The cursor's lines of one cell drawn again, on or off; what changed
+    // joins changed_.
+    void redrawCursorLines(const TextScreen& screen, int row, int column, bool on);
 };
 
 // The baked Terminus glyphs (platform/font_terminus.cpp, written by

@@ -41,9 +41,9 @@ EM_JS(void, orbeline_notice, (int shown), { Orbeline.notice(shown !== 0); });
 EM_JS(void, orbeline_place, (int x, int y, int width, int height), {
     Orbeline.place(x, y, width, height);
 });
-// Image rows [y, y + rows) of a width x height image; `rgba` is row y's start.
-EM_JS(void, orbeline_draw, (const void* rgba, int width, int height, int y, int rows), {
-    Orbeline.draw(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, height, y, rows);
+// The part x, y, w x rows of a width x height image; `rgba` is row y's start.
+EM_JS(void, orbeline_draw, (const void* rgba, int width, int height, int x, int y, int w, int rows), {
+    Orbeline.draw(HEAPU8.subarray(rgba, rgba + width * rows * 4), width, height, x, y, w, rows);
 });
 EM_JS(void, orbeline_text, (const char* utf8, int width, int row, int column, int visible), {
     Orbeline.text(UTF8ToString(utf8), width, row, column, visible !== 0);
@@ -74,7 +74,11 @@ std::string screenText(const TextScreen& screen) {
     return text;
 }
 
-WebPlatform::WebPlatform() : PacedPlatform(static_cast<paced::Backend&>(*this), {.blinks = true}) {
+// No heartbeat: a page is never stopped by job control, and a list's
+// sleep then wakes only at its end or for a key.
+WebPlatform::WebPlatform()
+    : PacedPlatform(static_cast<paced::Backend&>(*this),
+                    {.blinks = true, .heartbeat = pacing::Clock::duration::zero()}) {
     orbeline_share(shared_.data());
 }
 
@@ -134,22 +138,14 @@ void WebPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
     if (shared_[kPainted] == 0) orbeline_await_paint();
     pixels_.update(screen, cursor);
     const pixels::Image& image = pixels_.image();
-    // Exactly the rows the pixel screen changed; all of them after a change.
-    pixels::PixelScreen::Band band =
-        whole ? pixels::PixelScreen::Band{0, image.height} : pixels_.changed();
-    // The same screen again: only the cursor's phase changed, and of its
-    // row only the underline's scan lines differ. A blink then copies those
-    // few lines, not the row, four times a second.
-    const bool blink = !whole && screen.revision() == textRevision_;
-    const int ch = pixels::cellHeight(pixels_.size());
-    if (blink && band.height == ch) {
-        band.y += ch - pixels::cursorLines(pixels_.size());
-        band.height = pixels::cursorLines(pixels_.size());
-    }
-    if (band.height > 0)
+    // Exactly what the pixel screen changed (of a blink, the cursor's lines
+    // alone); everything after a change of layout.
+    const pixels::PixelScreen::Box box =
+        whole ? pixels::PixelScreen::Box{0, 0, image.width, image.height} : pixels_.changed();
+    if (box.height > 0)
         orbeline_draw(image.pixels.data() +
-                          static_cast<std::size_t>(band.y) * static_cast<std::size_t>(image.width),
-                      image.width, image.height, band.y, band.height);
+                          static_cast<std::size_t>(box.y) * static_cast<std::size_t>(image.width),
+                      image.width, image.height, box.x, box.y, box.width, box.height);
     if (whole || screen.revision() != textRevision_)
         orbeline_text(screenText(screen).c_str(), screen.width(), screen.cursorRow(),
                       screen.cursorColumn(), !ended_ && screen.cursorVisible() ? 1 : 0);

@@ -65,7 +65,9 @@ void chooseSize(int& width, int& height) {
     height = fit.height;
 }
 
-const char* fontName(pixels::FontSize font) { return pixels::face(font).name; }
+const char* fontName(pixels::FontSize font) {
+    return pixels::face(font).name;
+}
 
 void writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -342,43 +344,45 @@ void WindowPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
     fitKnown_ = false;  // the picture is drawn whole when it comes back
 }
 
-void WindowPlatform::copyRows(SDL_Surface* surface, int y, int height) {
+void WindowPlatform::copyBox(SDL_Surface* surface, const pixels::PixelScreen::Box& box) {
     const pixels::Image& image = pixels_.image();
     const int magnify = fit_.magnify;
     const SDL_PixelFormat* format = surface->format;
     // The usual 32-bit surface (X's TrueColor) takes the rows as they are.
     const bool direct =
         format->format == SDL_PIXELFORMAT_RGB888 || format->format == SDL_PIXELFORMAT_ARGB8888;
-    std::vector<Uint32> line(static_cast<std::size_t>(image.width) *
+    std::vector<Uint32> line(static_cast<std::size_t>(box.width) *
                              static_cast<std::size_t>(magnify));
-    for (int row = y; row < y + height; ++row) {
+    // Cut alike on both sides in a window smaller than the picture.
+    const int left = fit_.x + box.x * magnify;
+    const int from = std::max(0, -left);
+    const int to = std::min(static_cast<int>(line.size()), surface->w - left);
+    for (int row = box.y; row < box.y + box.height; ++row) {
         const pixels::Pixel* source =
             image.pixels.data() +
-            static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width);
-        for (int x = 0; x < image.width; ++x) {
+            static_cast<std::size_t>(row) * static_cast<std::size_t>(image.width) +
+            static_cast<std::size_t>(box.x);
+        for (int x = 0; x < box.width; ++x) {
             const pixels::Pixel p = source[x];
             const Uint32 value =
                 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
             for (int m = 0; m < magnify; ++m)
                 line[static_cast<std::size_t>(x * magnify + m)] = value;
         }
+        if (to <= from) continue;
         for (int m = 0; m < magnify; ++m) {
             const int targetY = fit_.y + row * magnify + m;
             if (targetY < 0 || targetY >= surface->h) continue;
             auto* target = static_cast<Uint8*>(surface->pixels) +
                            static_cast<std::ptrdiff_t>(targetY) * surface->pitch;
-            // Cut alike on both sides in a window smaller than the picture.
-            const int from = std::max(0, -fit_.x);
-            const int to = std::min(static_cast<int>(line.size()), surface->w - fit_.x);
-            if (to <= from) continue;
             if (direct) {
-                std::memcpy(target + static_cast<std::ptrdiff_t>(fit_.x + from) * 4,
+                std::memcpy(target + static_cast<std::ptrdiff_t>(left + from) * 4,
                             line.data() + from, static_cast<std::size_t>(to - from) * 4);
             } else {
                 SDL_ConvertPixels(
                     to - from, 1, SDL_PIXELFORMAT_ARGB8888, line.data() + from, (to - from) * 4,
                     format->format,
-                    target + static_cast<std::ptrdiff_t>(fit_.x + from) * format->BytesPerPixel,
+                    target + static_cast<std::ptrdiff_t>(left + from) * format->BytesPerPixel,
                     surface->pitch);
             }
         }
@@ -404,26 +408,27 @@ WindowPlatform::DrawCost WindowPlatform::draw(const TextScreen& screen, bool cur
     const auto drawn = Clock::now();
     cost.pixels = drawn - start;
 
-    // Exactly the rows the pixel screen changed; everything after a change
-    // of the window.
-    const pixels::PixelScreen::Band band =
-        whole ? pixels::PixelScreen::Band{0, image.height} : pixels_.changed();
+    // Exactly what the pixel screen changed; everything after a change of
+    // the window.
+    const pixels::PixelScreen::Box box =
+        whole ? pixels::PixelScreen::Box{0, 0, image.width, image.height} : pixels_.changed();
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    if (band.height > 0) copyRows(surface, band.y, band.height);
+    if (box.height > 0) copyBox(surface, box);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const auto uploaded = Clock::now();
     cost.upload = uploaded - drawn;
     if (whole) {
         SDL_UpdateWindowSurface(window_);
-    } else if (band.height > 0) {
-        SDL_Rect rect{std::max(0, fit.x), std::max(0, fit.y + band.y * fit.magnify),
-                      std::min(surface->w, fit.width), band.height * fit.magnify};
-        rect.h = std::min(rect.h, surface->h - rect.y);
-        if (rect.h > 0) SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    } else if (box.height > 0) {
+        const int x = fit.x + box.x * fit.magnify, y = fit.y + box.y * fit.magnify;
+        SDL_Rect rect{std::max(0, x), std::max(0, y), 0, 0};
+        rect.w = std::min(surface->w, x + box.width * fit.magnify) - rect.x;
+        rect.h = std::min(surface->h, y + box.height * fit.magnify) - rect.y;
+        if (rect.w > 0 && rect.h > 0) SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
     }
     cost.show = Clock::now() - uploaded;
-    if (trace_ >= 0) writeTrace(screen, cursor, fit, band.y, band.height);
+    if (trace_ >= 0) writeTrace(screen, cursor, fit, box);
     return cost;
 }
 
@@ -431,7 +436,7 @@ WindowPlatform::DrawCost WindowPlatform::draw(const TextScreen& screen, bool cur
 // attribute of every cell in hex, then "end". One write, so that a reader
 // never sees half a frame.
 void WindowPlatform::writeTrace(const TextScreen& screen, bool cursor, const pixels::Fit& fit,
-                                int bandY, int bandHeight) {
+                                const pixels::PixelScreen::Box& box) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out =
         "frame " + std::to_string(++frames_) + " width " + std::to_string(screen.width()) +
@@ -439,8 +444,8 @@ void WindowPlatform::writeTrace(const TextScreen& screen, bool cursor, const pix
         std::to_string(screen.cursorColumn()) + " " + (screen.cursorVisible() ? "1" : "0") + " " +
         (cursor ? "1" : "0") + " font " + fontName(fit.font) + " place " + std::to_string(fit.x) +
         " " + std::to_string(fit.y) + " " + std::to_string(fit.width) + " " +
-        std::to_string(fit.height) + " band " + std::to_string(bandY) + " " +
-        std::to_string(bandHeight) + "\n";
+        std::to_string(fit.height) + " box " + std::to_string(box.x) + " " + std::to_string(box.y) +
+        " " + std::to_string(box.width) + " " + std::to_string(box.height) + "\n";
     for (int row = 1; row <= TextScreen::kRows; ++row) {
         for (int column = 1; column <= screen.width(); ++column) {
             const Cell& cell = screen.cell(row, column);

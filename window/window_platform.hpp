@@ -85,11 +85,11 @@ public:
 private:
     void handle(const SDL_Event& event);
     DrawCost draw(const TextScreen& screen, bool cursor, bool whole);
-    // Copies image rows [y, y + height) to the surface at the fit's scale.
-    void copyRows(SDL_Surface* surface, int y, int height);
-    // One frame as text, with the image rows uploaded for it.
-    void writeTrace(const TextScreen& screen, bool cursor, const pixels::Fit& fit, int bandY,
-                    int bandHeight);
+    // Copies that part of the image to the surface at the fit's scale.
+    void copyBox(SDL_Surface* surface, const pixels::PixelScreen::Box& box);
+    // One frame as text, with the part of the image uploaded for it.
+    void writeTrace(const TextScreen& screen, bool cursor, const pixels::Fit& fit,
+                    const pixels::PixelScreen::Box& box);
     void stopToneWhenDone(Clock::time_point now);
 
     WindowOptions options_;

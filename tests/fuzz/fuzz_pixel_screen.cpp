@@ -1,8 +1,8 @@
 // The pixel screen's incremental update against a full render: arbitrary
 // printing, cursor moves and shows, colours, width and font changes and
 // blink phases; after each, the kept image equals a fresh render, and the
-// rows it reports changed, copied alone into a mirror (as a front-end
-// uploads them), make the mirror equal it too.
+// part it reports changed, copied alone into a mirror (as a front-end
+// uploads it), makes the mirror equal it too.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -68,11 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const pixels::Image& image = kept.image();
         FUZZ_CHECK(image.width == whole.width && image.height == whole.height);
         FUZZ_CHECK(image.pixels == whole.pixels);
-        const pixels::PixelScreen::Band band = kept.changed();
-        FUZZ_CHECK(band.y >= 0 && band.height >= 0 && band.y + band.height <= image.height);
-        const auto from = static_cast<std::ptrdiff_t>(band.y) * image.width;
-        const auto count = static_cast<std::ptrdiff_t>(band.height) * image.width;
-        std::copy_n(image.pixels.begin() + from, count, mirror.pixels.begin() + from);
+        const pixels::PixelScreen::Box box = kept.changed();
+        FUZZ_CHECK(box.y >= 0 && box.height >= 0 && box.y + box.height <= image.height);
+        FUZZ_CHECK(box.x >= 0 && box.width >= 0 && box.x + box.width <= image.width);
+        for (int y = box.y; y < box.y + box.height; ++y) {
+            const auto from = static_cast<std::ptrdiff_t>(y) * image.width + box.x;
+            std::copy_n(image.pixels.begin() + from, box.width, mirror.pixels.begin() + from);
+        }
         FUZZ_CHECK(mirror.pixels == whole.pixels);
     }
     return 0;

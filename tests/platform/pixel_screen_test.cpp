@@ -123,9 +123,8 @@ Components components(const Image& image, FontSize size, int columns,
             const int p = stack.back();
             stack.pop_back();
             const int x = p % image.width, y = p / image.width;
-            const int next[8][2] = {{x - 1, y},     {x + 1, y},     {x, y - 1},
-                                    {x, y + 1},     {x - 1, y - 1}, {x + 1, y - 1},
-                                    {x - 1, y + 1}, {x + 1, y + 1}};
+            const int next[8][2] = {{x - 1, y},     {x + 1, y},     {x, y - 1},     {x, y + 1},
+                                    {x - 1, y - 1}, {x + 1, y - 1}, {x - 1, y + 1}, {x + 1, y + 1}};
             for (int i = 0; i < (diagonal ? 8 : 4); ++i) {
                 const auto& n = next[i];
                 if (n[0] < 0 || n[1] < 0 || n[0] >= image.width || n[1] >= image.height) continue;
@@ -192,9 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PixelScreenTest, ::testing::ValuesIn(kSizes),
 // ---- the palette and the image ---------------------------------------------
 
 TEST(PixelPalette, IsTheVgaTextPaletteAsRgbaBytes) {
-    const std::uint32_t expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA,
-                                        0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                                        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+    const std::uint32_t expected[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                        0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
                                         0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
     for (int i = 0; i < 16; ++i) {
         unsigned char bytes[4];
@@ -208,8 +206,10 @@ TEST(PixelPalette, IsTheVgaTextPaletteAsRgbaBytes) {
 
 TEST_P(PixelScreenTest, ImagesAre640x400To1280x800By80Pixels) {
     const FontSize size = GetParam();
-    const std::map<FontSize, int> widths = {{FontSize::Small, 640},     {FontSize::Cell10x20, 800},
-                                            {FontSize::Medium, 960},    {FontSize::Cell14x28, 1120},
+    const std::map<FontSize, int> widths = {{FontSize::Small, 640},
+                                            {FontSize::Cell10x20, 800},
+                                            {FontSize::Medium, 960},
+                                            {FontSize::Cell14x28, 1120},
                                             {FontSize::Large, 1280}};
     for (int width : {80, 40}) {
         screen.setWidth(width);
@@ -342,19 +342,19 @@ TEST_P(PixelScreenTest, LinesAndBlocksReachTheCellEdgesWhereTheirNeighboursDo) {
         const char* name;
         int top, bottom, left, right;  // 0 none, 1 single, 2 double
     } cases[] = {
-        {0xB3, "│", 1, 1, 0, 0},   {0xB4, "┤", 1, 1, 1, 0},   {0xB5, "╡", 1, 1, 2, 0},
-        {0xB6, "╢", 2, 2, 1, 0},   {0xB7, "╖", 0, 2, 1, 0},   {0xB8, "╕", 0, 1, 2, 0},
-        {0xB9, "╣", 2, 2, 2, 0},   {0xBA, "║", 2, 2, 0, 0},   {0xBB, "╗", 0, 2, 2, 0},
-        {0xBC, "╝", 2, 0, 2, 0},   {0xBD, "╜", 2, 0, 1, 0},   {0xBE, "╛", 1, 0, 2, 0},
-        {0xBF, "┐", 0, 1, 1, 0},   {0xC0, "└", 1, 0, 0, 1},   {0xC1, "┴", 1, 0, 1, 1},
-        {0xC2, "┬", 0, 1, 1, 1},   {0xC3, "├", 1, 1, 0, 1},   {0xC4, "─", 0, 0, 1, 1},
-        {0xC5, "┼", 1, 1, 1, 1},   {0xC6, "╞", 1, 1, 0, 2},   {0xC7, "╟", 2, 2, 0, 1},
-        {0xC8, "╚", 2, 0, 0, 2},   {0xC9, "╔", 0, 2, 0, 2},   {0xCA, "╩", 2, 0, 2, 2},
-        {0xCB, "╦", 0, 2, 2, 2},   {0xCC, "╠", 2, 2, 0, 2},   {0xCD, "═", 0, 0, 2, 2},
-        {0xCE, "╬", 2, 2, 2, 2},   {0xCF, "╧", 1, 0, 2, 2},   {0xD0, "╨", 2, 0, 1, 1},
-        {0xD1, "╤", 0, 1, 2, 2},   {0xD2, "╥", 0, 2, 1, 1},   {0xD3, "╙", 2, 0, 0, 1},
-        {0xD4, "╘", 1, 0, 0, 2},   {0xD5, "╒", 0, 1, 0, 2},   {0xD6, "╓", 0, 2, 0, 1},
-        {0xD7, "╫", 2, 2, 1, 1},   {0xD8, "╪", 1, 1, 2, 2},   {0xD9, "┘", 1, 0, 1, 0},
+        {0xB3, "│", 1, 1, 0, 0}, {0xB4, "┤", 1, 1, 1, 0}, {0xB5, "╡", 1, 1, 2, 0},
+        {0xB6, "╢", 2, 2, 1, 0}, {0xB7, "╖", 0, 2, 1, 0}, {0xB8, "╕", 0, 1, 2, 0},
+        {0xB9, "╣", 2, 2, 2, 0}, {0xBA, "║", 2, 2, 0, 0}, {0xBB, "╗", 0, 2, 2, 0},
+        {0xBC, "╝", 2, 0, 2, 0}, {0xBD, "╜", 2, 0, 1, 0}, {0xBE, "╛", 1, 0, 2, 0},
+        {0xBF, "┐", 0, 1, 1, 0}, {0xC0, "└", 1, 0, 0, 1}, {0xC1, "┴", 1, 0, 1, 1},
+        {0xC2, "┬", 0, 1, 1, 1}, {0xC3, "├", 1, 1, 0, 1}, {0xC4, "─", 0, 0, 1, 1},
+        {0xC5, "┼", 1, 1, 1, 1}, {0xC6, "╞", 1, 1, 0, 2}, {0xC7, "╟", 2, 2, 0, 1},
+        {0xC8, "╚", 2, 0, 0, 2}, {0xC9, "╔", 0, 2, 0, 2}, {0xCA, "╩", 2, 0, 2, 2},
+        {0xCB, "╦", 0, 2, 2, 2}, {0xCC, "╠", 2, 2, 0, 2}, {0xCD, "═", 0, 0, 2, 2},
+        {0xCE, "╬", 2, 2, 2, 2}, {0xCF, "╧", 1, 0, 2, 2}, {0xD0, "╨", 2, 0, 1, 1},
+        {0xD1, "╤", 0, 1, 2, 2}, {0xD2, "╥", 0, 2, 1, 1}, {0xD3, "╙", 2, 0, 0, 1},
+        {0xD4, "╘", 1, 0, 0, 2}, {0xD5, "╒", 0, 1, 0, 2}, {0xD6, "╓", 0, 2, 0, 1},
+        {0xD7, "╫", 2, 2, 1, 1}, {0xD8, "╪", 1, 1, 2, 2}, {0xD9, "┘", 1, 0, 1, 0},
         {0xDA, "┌", 0, 1, 0, 1},
     };
     const FontSize size = GetParam();
@@ -362,8 +362,7 @@ TEST_P(PixelScreenTest, LinesAndBlocksReachTheCellEdgesWhereTheirNeighboursDo) {
         screen.setWidth(width);
         const auto patternOf = [&](std::uint8_t code) {
             put(10, 10, code);
-            return cellPattern(render(screen, size, false), cellBox(size, width, 10, 10),
-                               kBlack);
+            return cellPattern(render(screen, size, false), cellBox(size, width, 10, 10), kBlack);
         };
         const auto columnOf = [](const std::vector<std::string>& p, bool last) {
             std::string edge;
@@ -382,8 +381,7 @@ TEST_P(PixelScreenTest, LinesAndBlocksReachTheCellEdgesWhereTheirNeighboursDo) {
         const std::string tops[] = {noneTop, down(0xB3), down(0xBA)};
         for (const auto& c : cases) {
             const auto p = patternOf(c.code);
-            const std::string where = sizeName(size) + " " + std::to_string(width) + " " +
-                                      c.name;
+            const std::string where = sizeName(size) + " " + std::to_string(width) + " " + c.name;
             EXPECT_EQ(p.front(), tops[c.top]) << where << " top";
             EXPECT_EQ(p.back(), tops[c.bottom]) << where << " bottom";
             EXPECT_EQ(columnOf(p, false), sides[c.left]) << where << " left";
@@ -391,7 +389,8 @@ TEST_P(PixelScreenTest, LinesAndBlocksReachTheCellEdgesWhereTheirNeighboursDo) {
         }
         // Blocks: a full side, or half of one.
         std::string lower = none, upper = none, leftHalf = noneTop, rightHalf = noneTop;
-        for (std::size_t i = 0; i < none.size(); ++i) (i < none.size() / 2 ? upper : lower)[i] = '#';
+        for (std::size_t i = 0; i < none.size(); ++i)
+            (i < none.size() / 2 ? upper : lower)[i] = '#';
         for (std::size_t i = 0; i < noneTop.size(); ++i)
             (i < noneTop.size() / 2 ? leftHalf : rightHalf)[i] = '#';
         const struct {
@@ -407,8 +406,7 @@ TEST_P(PixelScreenTest, LinesAndBlocksReachTheCellEdgesWhereTheirNeighboursDo) {
         };
         for (const auto& b : blocks) {
             const auto p = patternOf(b.code);
-            const std::string where = sizeName(size) + " " + std::to_string(width) + " " +
-                                      b.name;
+            const std::string where = sizeName(size) + " " + std::to_string(width) + " " + b.name;
             EXPECT_EQ(p.front(), b.top) << where << " top";
             EXPECT_EQ(p.back(), b.bottom) << where << " bottom";
             EXPECT_EQ(columnOf(p, false), b.left) << where << " left";
@@ -480,9 +478,12 @@ TEST_P(PixelScreenTest, CellsTakeTheirForegroundAndBackgroundColours) {
         int shownFg, shownBg;
         const char* what;
     } cases[] = {
-        {7, 0, 7, 0, "light grey on black"},  {0, 7, 0, 7, "inverse, black on light grey"},
-        {6, 0, 6, 0, "brown"},                {14, 1, 14, 1, "yellow on blue"},
-        {15, 4, 15, 4, "white on red"},       {30, 1, 14, 1, "blinking yellow, shown steadily"},
+        {7, 0, 7, 0, "light grey on black"},
+        {0, 7, 0, 7, "inverse, black on light grey"},
+        {6, 0, 6, 0, "brown"},
+        {14, 1, 14, 1, "yellow on blue"},
+        {15, 4, 15, 4, "white on red"},
+        {30, 1, 14, 1, "blinking yellow, shown steadily"},
         {10, 9, 10, 1, "background 9 is 1"},
     };
     const FontSize size = GetParam();
@@ -510,8 +511,7 @@ TEST_P(PixelScreenTest, CellsTakeTheirForegroundAndBackgroundColours) {
             EXPECT_EQ(image.at(b.x + dotX, b.y + dotY),
                       kPalette[static_cast<std::size_t>(c.shownFg)])
                 << c.what;
-            EXPECT_EQ(image.at(b.x, b.y), kPalette[static_cast<std::size_t>(c.shownBg)])
-                << c.what;
+            EXPECT_EQ(image.at(b.x, b.y), kPalette[static_cast<std::size_t>(c.shownBg)]) << c.what;
         }
     }
 }
@@ -548,8 +548,10 @@ TEST_P(PixelScreenTest, TheCursorIsAnUnderlineInItsCellsForeground) {
             screen.setCursorVisible(0);
             const Image without = render(screen, size, true);
             const CellBox b = cellBox(size, width, 6, 4);
-            const std::map<FontSize, int> kLines = {{FontSize::Small, 2},  {FontSize::Cell10x20, 2},
-                                                    {FontSize::Medium, 3}, {FontSize::Cell14x28, 3},
+            const std::map<FontSize, int> kLines = {{FontSize::Small, 2},
+                                                    {FontSize::Cell10x20, 2},
+                                                    {FontSize::Medium, 3},
+                                                    {FontSize::Cell14x28, 3},
                                                     {FontSize::Large, 4}};
             const int lines = kLines.at(size);
             ASSERT_EQ(cursorLines(size), lines);
@@ -564,8 +566,7 @@ TEST_P(PixelScreenTest, TheCursorIsAnUnderlineInItsCellsForeground) {
                     if (underline) {
                         ASSERT_EQ(with.at(x, y), kPalette[14]) << where << " " << x << "," << y;
                     } else {
-                        ASSERT_EQ(with.at(x, y), without.at(x, y))
-                            << where << " " << x << "," << y;
+                        ASSERT_EQ(with.at(x, y), without.at(x, y)) << where << " " << x << "," << y;
                     }
                     differing += with.at(x, y) != without.at(x, y);
                 }
@@ -588,8 +589,7 @@ TEST_P(PixelScreenTest, TheCursorGoesWhereTheScreenPlacesIt) {
     EXPECT_EQ(b.y, 23 * cellHeight(size));
     EXPECT_EQ(b.x, 0);
     EXPECT_EQ(image.at(b.x, b.y + b.height - 1), kPalette[7]) << sizeName(size);
-    EXPECT_EQ(image.at(b.x, b.y + b.height - cursorLines(size) - 1), kBlack)
-        << sizeName(size);
+    EXPECT_EQ(image.at(b.x, b.y + b.height - cursorLines(size) - 1), kBlack) << sizeName(size);
 }
 
 TEST(CursorPhase, BlinksSixteenFramesOnAndSixteenOffAt70Hz) {
@@ -597,9 +597,9 @@ TEST(CursorPhase, BlinksSixteenFramesOnAndSixteenOffAt70Hz) {
         std::chrono::nanoseconds at;
         bool on;
     } cases[] = {
-        {0ns, true},     {100ms, true},  {228ms, true},  {229ms, false},
-        {400ms, false},  {457ms, false}, {458ms, true},  {685ms, true},
-        {686ms, false},  {10s, false},   {10'100ms, true},
+        {0ns, true},    {100ms, true},  {228ms, true},    {229ms, false},
+        {400ms, false}, {457ms, false}, {458ms, true},    {685ms, true},
+        {686ms, false}, {10s, false},   {10'100ms, true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(cursorPhase(c.at), c.on) << std::chrono::duration<double>(c.at).count() << " s";
@@ -758,15 +758,31 @@ TEST_P(PixelScreenTest, UpdatesEqualAFreshRenderAfterEveryChange) {
     screen.moveCursor(20, 5);
     expectCurrent(pixels, true, true, "the cursor shown");
     EXPECT_EQ(pixels.update(screen, false), true) << "the cursor blinks off";
-    EXPECT_EQ(pixels.changed().y, 19 * ch);
+    // A blink changes the cursor's lines of its cell alone.
+    const int cw = cellWidth(size, 80), lines = cursorLines(size);
+    const auto box = [&] {
+        const PixelScreen::Box b = pixels.changed();
+        return std::vector<int>{b.x, b.y, b.width, b.height};
+    };
+    EXPECT_EQ(box(), (std::vector<int>{4 * cw, 20 * ch - lines, cw, lines})) << "blinked off";
     expectCurrent(pixels, false, false, "blinked off");
     screen.moveCursor(21, 6);
     expectCurrent(pixels, false, false, "moved while off");
-    expectCurrent(pixels, true, true, "on again, elsewhere");
+    EXPECT_TRUE(pixels.update(screen, true)) << "on again, elsewhere";
+    EXPECT_EQ(box(), (std::vector<int>{5 * cw, 21 * ch - lines, cw, lines})) << "on at 21,6";
+    expectCurrent(pixels, true, false, "on again, elsewhere");
     screen.moveCursor(3, 6);
     EXPECT_TRUE(pixels.update(screen, true));
-    EXPECT_EQ(pixels.changed().y, 2 * ch) << "from row 21 to row 3: both rows";
-    EXPECT_EQ(pixels.changed().height, 19 * ch) << "from row 21 to row 3: both rows";
+    EXPECT_EQ(box(), (std::vector<int>{5 * cw, 3 * ch - lines, cw, 18 * ch + lines}))
+        << "from row 21 to row 3: both cursors' lines";
+    print(3, 2, "ab");  // cells change too (the cursor goes to 3,4): the row is drawn whole
+    EXPECT_TRUE(pixels.update(screen, true));
+    EXPECT_EQ(box(), (std::vector<int>{0, 2 * ch, imageWidth(size), ch}));
+    // A cursor over a blank whose colours are one: nothing to see changes.
+    put(7, 7, ' ', 4, 4);
+    screen.moveCursor(7, 7);
+    expectCurrent(pixels, true, true, "the cursor moved to 7,7");
+    expectCurrent(pixels, false, false, "blinked off over a red blank: no pixel changes");
 
     for (int i = 0; i < 30; ++i) {
         screen.printText("line");

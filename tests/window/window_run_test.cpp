@@ -61,9 +61,9 @@ TEST_F(WindowRun, ScreensArePixelExactThenAWholeEvaluationThenFin) {
     expectShownExactly("splash in a wider window");
     // A school laptop's screen: the 14x28 font, 1120x700.
     session_->resizeWindow(1366, 768);
-    ASSERT_TRUE(session_->pumpUntil(
-        [&] { return session_->frames().back().font == pixels::FontSize::Cell14x28; }))
-        << "no frame in the 14x28 font after the resize";
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        return session_->frames().back().font == pixels::FontSize::Cell14x28;
+    })) << "no frame in the 14x28 font after the resize";
     EXPECT_EQ(session_->frames().back().x, 123);
     EXPECT_EQ(session_->frames().back().width, 1120);
     expectShownExactly("splash in a laptop's window");
@@ -148,8 +148,9 @@ TEST_F(WindowRun, AltEnterTogglesFullScreenAsNoKeyAndCtrlCIsAKey) {
         [&] { return session_->windowSize() == std::make_pair(1280, 800); }, 10s));
     session_->press(XK_c, false, true);
     pupil_->type("e");
-    ASSERT_TRUE(session_->pumpUntil([&] { return rowTrimmed(session_->screen(), 2) == "TON NOM: ZOE"; }))
-        << dump(session_->screen());
+    ASSERT_TRUE(session_->pumpUntil([&] {
+        return rowTrimmed(session_->screen(), 2) == "TON NOM: ZOE";
+    })) << dump(session_->screen());
     EXPECT_EQ(kindOf(session_->screen()), ScreenKind::Name);
     EXPECT_FALSE(session_->waitForEnd(0ms));
     pupil_->type("\r");
@@ -243,11 +244,12 @@ TEST_F(WindowRun, AFrenchNumberRowAnswersEveryNumberScreen) {
     pupil_->await(ScreenKind::Intro);
 }
 
-// The window uploads exactly the image rows the pixel screen changed: every
-// frame's band applied to the image kept from the frames before gives the
-// whole frame, also when only the cursor moved along its row (a blank typed
-// over a blank in a typed line), where the cells stay the same.
-TEST_F(WindowRun, TheRowsUploadedForEachFrameMakeTheWholeFrame) {
+// The window uploads exactly the part of the image the pixel screen
+// changed: every frame's box applied to the image kept from the frames
+// before gives the whole frame, also when only the cursor moved along its
+// row (a blank typed over a blank in a typed line), where the cells stay the
+// same, and when it only blinked, where the box is the cursor's lines alone.
+TEST_F(WindowRun, ThePartUploadedForEachFrameMakesTheWholeFrame) {
     start();
     pupil_->startUpToName();
     pupil_->type("ana\r");
@@ -261,10 +263,15 @@ TEST_F(WindowRun, TheRowsUploadedForEachFrameMakeTheWholeFrame) {
                session_->frames().back().image.cursorColumn ==
                    session_->frames()[typed - 1].image.cursorColumn + 2;
     })) << dump(session_->screen());
+    // Two blinks at the field, off then on.
+    const std::size_t still = session_->frames().size();
+    ASSERT_TRUE(session_->pumpUntil([&] { return session_->frames().size() >= still + 2; }));
     pixels::Image kept;
     std::optional<pixels::FontSize> font;
+    int blinks = 0;
+    const TraceFrame* before = nullptr;
     for (const TraceFrame& frame : session_->frames()) {
-        ASSERT_GE(frame.bandHeight, 0) << "frame " << frame.number << " tells no band";
+        ASSERT_GE(frame.boxHeight, 0) << "frame " << frame.number << " tells no box";
         const pixels::Image whole =
             pixels::render(RebuiltScreen(frame).screen(), frame.font, frame.cursorOn);
         if (font != frame.font) {
@@ -272,14 +279,28 @@ TEST_F(WindowRun, TheRowsUploadedForEachFrameMakeTheWholeFrame) {
                                  std::vector<pixels::Pixel>(whole.pixels.size(), 0)};
             font = frame.font;
         }
-        const auto from = static_cast<std::size_t>(frame.bandY) * static_cast<std::size_t>(whole.width);
-        const auto count = static_cast<std::size_t>(frame.bandHeight) * static_cast<std::size_t>(whole.width);
-        std::copy_n(whole.pixels.begin() + static_cast<std::ptrdiff_t>(from), count,
-                    kept.pixels.begin() + static_cast<std::ptrdiff_t>(from));
+        for (int y = frame.boxY; y < frame.boxY + frame.boxHeight; ++y)
+            for (int x = frame.boxX; x < frame.boxX + frame.boxWidth; ++x) {
+                const auto at =
+                    static_cast<std::size_t>(y) * static_cast<std::size_t>(whole.width) +
+                    static_cast<std::size_t>(x);
+                kept.pixels[at] = whole.pixels[at];
+            }
         ASSERT_TRUE(kept.pixels == whole.pixels)
-            << "frame " << frame.number << " (band " << frame.bandY << " +" << frame.bandHeight
-            << ") leaves stale rows";
+            << "frame " << frame.number << " (box " << frame.boxX << "," << frame.boxY << " "
+            << frame.boxWidth << "x" << frame.boxHeight << ") leaves stale pixels";
+        if (before != nullptr && before->image == frame.image &&
+            before->cursorOn != frame.cursorOn && frame.font == before->font) {
+            // A blink: the cursor's lines of its cell, nothing more.
+            const int lines = pixels::cursorLines(frame.font);
+            EXPECT_EQ(frame.boxHeight, lines) << "frame " << frame.number;
+            EXPECT_EQ(frame.boxWidth, pixels::cellWidth(frame.font, frame.image.width))
+                << "frame " << frame.number;
+            ++blinks;
+        }
+        before = &frame;
     }
+    EXPECT_GE(blinks, 2);
 }
 
 // A window the desktop lets become smaller than the picture shows the

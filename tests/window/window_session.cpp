@@ -1,11 +1,11 @@
 #include "tests/window/window_session.hpp"
 
-#include <X11/Xlib.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -51,8 +51,9 @@ TraceFrame parseFrame(const std::string& record) {
         frame.image.cursorColumn >> visible >> on >> word >> font >> word >> frame.x >> frame.y >>
         frame.width >> frame.height;
     if (!in) throw std::runtime_error("trace: bad header in\n" + record);
-    // The image rows the window uploaded for this frame.
-    if (std::string band; in >> band && band == "band") in >> frame.bandY >> frame.bandHeight;
+    // The part of the image the window uploaded for this frame.
+    if (std::string box; in >> box && box == "box")
+        in >> frame.boxX >> frame.boxY >> frame.boxWidth >> frame.boxHeight;
     frame.image.width = width;
     frame.image.cursorVisible = visible != 0;
     frame.cursorOn = on != 0;
@@ -188,7 +189,8 @@ XServer::XServer(int width, int height, const std::string& layout, bool windowMa
         int status = 0;
         ::waitpid(setter, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            throw std::runtime_error("setxkbmap " + layout + " failed (is x11-xkb-utils installed?)");
+            throw std::runtime_error("setxkbmap " + layout +
+                                     " failed (is x11-xkb-utils installed?)");
     }
     display_ = XOpenDisplay(name_.c_str());
     if (display_ == nullptr) throw std::runtime_error("cannot open display " + name_);
@@ -306,7 +308,8 @@ void WindowSession::start(const std::string& program, WindowOptions options) {
         // SDL has unloaded them (nameless frames, which no suppression can
         // name). The core's own leaks are checked by its tests.
         ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-        for (const auto& [name, value] : options.environment) ::setenv(name.c_str(), value.c_str(), 1);
+        for (const auto& [name, value] : options.environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
         const int null = ::open("/dev/null", O_RDONLY);
         const int out = ::open((dir_ + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open((dir_ + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

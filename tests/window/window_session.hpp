@@ -57,7 +57,8 @@ struct TraceFrame {
     bool cursorOn = false;
     pixels::FontSize font = pixels::FontSize::Small;
     int x = 0, y = 0, width = 0, height = 0;  // the image's place in the window
-    int bandY = 0, bandHeight = -1;           // the image rows uploaded (-1: not told)
+    // The part of the image uploaded (height -1: not told).
+    int boxX = 0, boxY = 0, boxWidth = 0, boxHeight = -1;
 };
 
 // A text screen that shows exactly a frame's cells and cursor, printed
