@@ -34,19 +34,15 @@ function budgets() {
 // the budget.
 function pollsFor(budget) { return Math.max(1, Math.floor(budget)); }
 
-// CPU seconds of every chromium process below this one: all of them, and
-// the renderers alone (the processes that run the page).
+// CPU seconds of every chromium process below this one, by process id, to
+// the nanosecond (each process's CPU-time clock: bench/cputime.py).
 function chromiumCpu(rootPid) {
-  const ticks = Number(execFileSync('getconf', ['CLK_TCK'], { encoding: 'utf8' }));
   const all = fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d));
   const parent = new Map();
-  const cpu = new Map();
   for (const pid of all) {
     try {
       const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(pid, fields[1]);
-      cpu.set(pid, (Number(fields[11]) + Number(fields[12])) / ticks);
+      parent.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
     } catch (e) { /* gone */ }
   }
   const ours = new Set([String(rootPid)]);
@@ -54,22 +50,33 @@ function chromiumCpu(rootPid) {
     grew = false;
     for (const [pid, pp] of parent) if (!ours.has(pid) && ours.has(pp)) { ours.add(pid); grew = true; }
   }
-  let total = 0;
-  let renderers = 0;
-  for (const pid of ours) {
-    if (pid === String(rootPid)) continue;
-    total += cpu.get(pid) || 0;
-    try {
-      if (fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer'))
-        renderers += cpu.get(pid) || 0;
-    } catch (e) { /* gone */ }
-  }
-  return { total, renderers };
+  ours.delete(String(rootPid));
+  const pids = [...ours];
+  const seconds = execFileSync('python3', [path.join(__dirname, 'cputime.py'), ...pids],
+                               { encoding: 'utf8' }).trim().split('\n');
+  return new Map(pids.map((pid, i) => [pid, seconds[i] === '-' ? 0 : Number(seconds[i])]));
+}
+function sum(cpu) { let total = 0; for (const v of cpu.values()) total += v; return total; }
+
+// The renderer process that runs the page (chromium runs its own pages, its
+// omnibox among them, in renderers too): the one busy while the page is
+// made to spin for 0.4 s.
+async function pageRenderer(page) {
+  const before = chromiumCpu(process.pid);
+  await page.evaluate(() => { const end = performance.now() + 400; while (performance.now() < end); });
+  const after = chromiumCpu(process.pid);
+  let best = null;
+  for (const [pid, v] of after)
+    if (best === null || v - (before.get(pid) || 0) > after.get(best) - (before.get(best) || 0)) best = pid;
+  return best;
 }
 
 // CPU in per cent of a core over `seconds`: the page's main thread (CDP
-// TaskDuration) and every chromium process (/proc).
+// TaskDuration), the page's renderer process (every thread of it) and every
+// chromium process (/proc).
 async function cpuOver(context, page, seconds) {
+  const renderer = await pageRenderer(page);
+  await page.waitForTimeout(1000);
   const client = await context.newCDPSession(page);
   await client.send('Performance.enable');
   const metric = async () => (await client.send('Performance.getMetrics')).metrics
@@ -80,9 +87,13 @@ async function cpuOver(context, page, seconds) {
   await new Promise((r) => setTimeout(r, seconds * 1000));
   const elapsed = (Date.now() - t0) / 1000;
   const cpu1 = chromiumCpu(process.pid);
-  return { main: (await metric() - task0) / elapsed * 100,
-           renderer: (cpu1.renderers - cpu0.renderers) / elapsed * 100,
-           all: (cpu1.total - cpu0.total) / elapsed * 100 };
+  const task1 = await metric();
+  // A session left measuring costs the page CPU of its own in what follows.
+  await client.send('Performance.disable');
+  await client.detach();
+  return { main: (task1 - task0) / elapsed * 100,
+           renderer: (cpu1.get(renderer) - cpu0.get(renderer)) / elapsed * 100,
+           all: (sum(cpu1) - sum(cpu0)) / elapsed * 100 };
 }
 
 async function returningPupil(page, level, activity) {
@@ -138,7 +149,7 @@ async function listVisible(page, from, size, during) {
 async function waits() {
   const browser = await launch();
   const out = ['## CPU of the waiting screens', '',
-               'The page\'s main thread (Chrome DevTools Protocol, TaskDuration), the page\'s renderer process (/proc: every thread of the processes run with --type=renderer) and every chromium process together (/proc), in per cent of one core.', '',
+               'The page\'s main thread (Chrome DevTools Protocol, TaskDuration), the page\'s renderer process (every thread of the one process that runs the page) and every chromium process together, these two from each process\'s CPU-time clock, in per cent of one core.', '',
                '| screen | page\'s main thread | renderer process | all chromium processes |', '|---|---:|---:|---:|'];
   let keyRow = [];
   try {
@@ -147,14 +158,15 @@ async function waits() {
     const pupil = new Pupil(page);
     await pupil.await('title');
     await page.waitForTimeout(1000);
-    row('title, 10 s', await cpuOver(context, page, 10));
+    const span = quick ? 10 : 30;
+    row(`title, ${span} s`, await cpuOver(context, page, span));
     await pupil.startUpTo('5');
     await page.waitForTimeout(1000);
-    row('intro screen, 10 s', await cpuOver(context, page, 10));
+    row(`intro screen, ${span} s`, await cpuOver(context, page, span));
     await pupil.leave('intro', ' ');
     await pupil.await('name');
     await page.waitForTimeout(1000);
-    row('name field, blinking cursor, 10 s', await cpuOver(context, page, 10));
+    row(`name field, blinking cursor, ${span} s`, await cpuOver(context, page, span));
     // Key to visible change: from the keydown the page gets to the text copy
     // showing its echo (the canvas is drawn in the same task), by the page's
     // clock; letters at a person's pace, erased again.
@@ -186,8 +198,25 @@ async function waits() {
     }
     await pupil.type('1');
     await page.waitForTimeout(6000);
-    row('list of 100,000 polls, 20 s', await cpuOver(context, page, 20));
+    row(`list of 100,000 polls, ${span} s`, await cpuOver(context, page, span));
     await context.close();
+    // What the browser itself costs for a change that often: a page of
+    // nothing but a black canvas the screen's size and a 32x4 bar over it,
+    // shown and hidden every 16/70 s by a timer, as the cursor blinks.
+    const bare = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const barePage = await bare.newPage();
+    await barePage.setContent(`<body style="margin:0;background:#000;overflow:hidden">
+      <canvas id="c" width="1280" height="800" style="position:absolute;left:0;top:0"></canvas>
+      <div id="d" style="position:absolute;left:288px;top:60px;width:32px;height:4px;background:#aaa"></div>
+      <script>
+        document.getElementById('c').getContext('2d', { alpha: false }).fillRect(0, 0, 1280, 800);
+        let on = true;
+        setInterval(() => { on = !on; document.getElementById('d').style.visibility = on ? 'visible' : 'hidden'; },
+                    1000 * 16 / 70);
+      </script></body>`);
+    await barePage.waitForTimeout(1000);
+    row(`a bare page, one bar blinking at the cursor's rate, ${span} s`, await cpuOver(bare, barePage, span));
+    await bare.close();
   } finally {
     await browser.close();
   }
@@ -281,7 +310,7 @@ async function main() {
     }
 
     out.push('## CPU of a 20-second list wait', '',
-             'A CP list of 100,000 polls (level 0), 20 seconds of it, against the title screen waiting for a key: the page\'s main thread (Chrome DevTools Protocol, TaskDuration), its renderer process and every chromium process together (/proc, user and system time), in per cent of one core.', '',
+             'A CP list of 100,000 polls (level 0), 20 seconds of it, against the title screen waiting for a key: the page\'s main thread (Chrome DevTools Protocol, TaskDuration), its renderer process and every chromium process together (their CPU-time clocks), in per cent of one core.', '',
              '| wait | page\'s main thread | renderer process | all chromium processes |', '|---|---:|---:|---:|');
     const cells = (r) => `${r.main.toFixed(2)} % | ${r.renderer.toFixed(2)} % | ${r.all.toFixed(2)} %`;
     if (cpuRow) out.push(`| list of 100,000 polls, 20 s | ${cells(cpuRow)} |`);

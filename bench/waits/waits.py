@@ -8,20 +8,17 @@ threads on the name field.
 
   bench/waits/waits.py [--runs R] PROGRAM [terminal|window]...
 
---runs R runs it all R times and adds up each wait's CPU time and length, so
-that a wait of a few hundredths of a per cent is more than one or two clock
-ticks (one tick over 20 s is 0.05 %): the resolution is printed beside it.
+CPU time is read from each process's CPU-time clock, to the nanosecond (not
+/proc's clock ticks of 10 ms). --runs R runs it all R times and adds up each
+wait's CPU time and length.
 """
 import os, pty, subprocess, sys, tempfile, time, select, shutil
 
-HZ = os.sysconf("SC_CLK_TCK")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def cpu(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / HZ
+sys.path.insert(0, os.path.dirname(HERE))
+from cputime import cpu_seconds as cpu  # noqa: E402  (the process's CPU clock, to the ns)
 
 
 def status(pid, key):
@@ -159,13 +156,12 @@ def main():
             total = rows if total is None else [
                 (name, a + b if isinstance(a, Share) else b) for (name, a), (_, b) in zip(total, rows)]
         print(f"#### {front}: {program}, {runs} run(s) added up\n")
-        print("| wait | share of one core | measured over | one clock tick |\n|---|---:|---:|---:|")
+        print("| wait | share of one core | measured over |\n|---|---:|---:|")
         for name, value in total:
             if isinstance(value, Share):
-                print(f"| {name} | {value.used / value.wall * 100:.3f} % | {value.wall:.0f} s "
-                      f"| {100 / HZ / value.wall:.3f} % |")
+                print(f"| {name} | {value.used / value.wall * 100:.4f} % | {value.wall:.0f} s |")
             else:
-                print(f"| {name} | {value} | | |")
+                print(f"| {name} | {value} | |")
         print()
 
 
