@@ -1,6 +1,7 @@
 // The canvas shows what the pixel screen draws: the splash's pixels in the
 // page equal pixels::render of the same screen (so its 40 columns fill the
-// width), magnified by a whole number and centred in the window.
+// width), magnified by a whole number and centred in the window; a blink of
+// the cursor changes its underline alone, on and off.
 'use strict';
 
 const test = require('node:test');
@@ -65,3 +66,61 @@ for (const [viewport, ratio] of [[{ width: 1280, height: 800 }, 1], [{ width: 19
     }
   });
 }
+
+test('a blink turns the cursor\'s underline on and off, and nothing else', async () => {
+  const { page, context } = await openPage(browser, { width: 1280, height: 800 });
+  try {
+    const pupil = new Pupil(page);
+    await pupil.startUpTo('5');
+    await pupil.leave('intro', ' ');
+    await pupil.await('name');
+    const column = () => Number(document.getElementById('screen-text').dataset.cursorColumn);
+    const before = await page.evaluate(column);
+    await pupil.type('lo');
+    await page.waitForFunction(`(${column})() === ${before + 2}`);
+    await page.evaluate(() => {
+      const c = document.getElementById('screen');
+      const copy = document.getElementById('screen-text');
+      const ch = c.height / 25, cw = c.width / Number(copy.dataset.width), lines = ch / 8;
+      const x0 = (Number(copy.dataset.cursorColumn) - 1) * cw;
+      const y0 = Number(copy.dataset.cursorRow) * ch - lines;
+      const first = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      // Each look: the pixels outside the underline that changed since the
+      // first look, and the colours inside it.
+      window.__look = () => {
+        const now = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let elsewhere = 0;
+        const colours = new Set();
+        for (let y = 0; y < c.height; ++y) {
+          for (let x = 0; x < c.width; ++x) {
+            const i = (y * c.width + x) * 4;
+            const same = now[i] === first[i] && now[i + 1] === first[i + 1] && now[i + 2] === first[i + 2];
+            if (x >= x0 && x < x0 + cw && y >= y0 && y < y0 + lines) colours.add(`${now[i]},${now[i + 1]},${now[i + 2]}`);
+            else if (!same) ++elsewhere;
+          }
+        }
+        return { elsewhere, colours: [...colours] };
+      };
+      // The glyph left of the cursor is in the typed text's colour.
+      const px = c.getContext('2d').getImageData(x0 - cw, y0 - ch, cw, ch).data;
+      const lit = new Set();
+      for (let i = 0; i < px.length; i += 4) lit.add(`${px[i]},${px[i + 1]},${px[i + 2]}`);
+      window.__textColours = [...lit];
+    });
+    const seen = new Set();
+    for (let i = 0; i < 14 && seen.size < 2; ++i) {
+      const look = await page.evaluate(() => window.__look());
+      assert.strictEqual(look.elsewhere, 0, 'pixels outside the underline changed');
+      assert.strictEqual(look.colours.length, 1, `the underline is one colour: ${look.colours}`);
+      seen.add(look.colours[0]);
+      await page.waitForTimeout(70 + 13 * i);
+    }
+    assert.strictEqual(seen.size, 2, 'the underline shows and goes');
+    const [on] = [...seen].filter((c) => c !== '0,0,0');
+    assert.ok(on !== undefined, `one phase is the black of the blank: ${[...seen]}`);
+    const textColours = await page.evaluate(() => window.__textColours);
+    assert.ok(textColours.includes(on), `the underline in the text's colour ${textColours}: ${on}`);
+  } finally {
+    await context.close();
+  }
+});
