@@ -147,61 +147,7 @@ std::vector<double> listTimes(const std::vector<std::string>& arguments, int tri
     options.program = gProgram;
     options.arguments = arguments;
     PtySession s(options);
-    std::vector<double> seconds;
-    ScreenKind acted = ScreenKind::Blank;
-    std::optional<Clock::time_point> shown;
-    std::size_t read = 0;
-    while (static_cast<int>(seconds.size()) < trials) {
-        ScreenKind kind = acted;
-        s.pumpUntil(
-            [&] {
-                if (s.output().size() == read) return false;
-                read = s.output().size();
-                kind = kindOf(s.screen());
-                return kind != acted;
-            },
-            60s);
-        const auto now = Clock::now();
-        if (kind == acted) throw StepFailed("the program stopped moving on");
-        acted = kind;
-        switch (kind) {
-            case ScreenKind::Title:
-            case ScreenKind::Splash:
-            case ScreenKind::Intro:
-                s.type(" ");
-                break;
-            case ScreenKind::Teacher:
-                s.type("5");
-                break;
-            case ScreenKind::Name:
-                s.type("P\r");
-                break;
-            case ScreenKind::UsedBefore:
-                s.type("oui\r");
-                break;
-            case ScreenKind::ControlTest:
-                s.type(std::to_string(level) + "\r");
-                break;
-            case ScreenKind::ActivityMenu:
-                s.type("2");
-                break;
-            case ScreenKind::Continue:
-                s.type("OUI\r");
-                break;
-            case ScreenKind::List:
-                shown = now;
-                break;
-            case ScreenKind::Answer:
-                if (shown) {
-                    seconds.push_back(std::chrono::duration<double>(now - *shown).count());
-                    shown.reset();
-                }
-                s.type("1\r");
-                break;
-            default:
-                break;
-        }
-    }
+    std::vector<double> seconds = listsLeftToRunOut(s, trials, level, 600s);
     s.signal(SIGTERM);
     s.waitForEnd(60s);
     return seconds;

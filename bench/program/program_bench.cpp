@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -252,8 +252,8 @@ void pasteAndFieldWait(int pasteMiB, int waitSeconds) {
     session->pumpUntil([&] { return Clock::now() - start >= std::chrono::seconds(waitSeconds); },
                        std::chrono::seconds(waitSeconds + 5));
     const double wall = msSince(start) / 1000;
-    const double cpuMs = static_cast<double>(cpuTicks(session->pid()) - before) * 1000.0 /
-                         static_cast<double>(hz);
+    const double cpuMs =
+        static_cast<double>(cpuTicks(session->pid()) - before) * 1000.0 / static_cast<double>(hz);
     const double wakeUps =
         static_cast<double>(voluntarySwitches(session->pid()) - switchesBefore) / wall;
 
@@ -289,66 +289,10 @@ void pasteAndFieldWait(int pasteMiB, int waitSeconds) {
 
 // -- Thirty at once ----------------------------------------------------------
 
-// One program driven by its own reader thread: each screen answered once,
-// and the time noted when a list appears and when its answer screen replaces
-// it. No space is pressed: each list stays for its whole budget. Only new
-// output can change the screen, so the reader wakes on output alone.
+// One program driven by its own reader thread (the pupil who lets each list
+// run out, listsLeftToRunOut), then ended.
 std::vector<double> driveForLists(PtySession& s, int trialsEach, int level) {
-    std::vector<double> seconds;
-    ScreenKind acted = ScreenKind::Blank;
-    std::optional<Clock::time_point> listShown;
-    std::size_t read = 0;
-    int trials = 0;
-    const auto limit = Clock::now() + 300s;
-    while (trials < trialsEach) {
-        ScreenKind kind = acted;
-        s.pumpUntil(
-            [&] {
-                if (s.output().size() == read) return false;
-                read = s.output().size();
-                kind = kindOf(s.screen());
-                return kind != acted;
-            },
-            60s);
-        const auto now = Clock::now();
-        if (now > limit || kind == acted) throw StepFailed("a program stopped moving on");
-        acted = kind;
-        switch (kind) {
-            case ScreenKind::Title:
-            case ScreenKind::Splash:
-            case ScreenKind::Intro:
-                s.type(" ");
-                break;
-            case ScreenKind::Teacher:
-                s.type("5");
-                break;
-            case ScreenKind::Name:
-                s.type("P\r");
-                break;
-            case ScreenKind::UsedBefore:
-                s.type("oui\r");
-                break;
-            case ScreenKind::ControlTest:
-                s.type(std::to_string(level) + "\r");
-                break;
-            case ScreenKind::ActivityMenu:
-                s.type("2");
-                break;
-            case ScreenKind::List:
-                listShown = now;
-                break;
-            case ScreenKind::Answer:
-                if (listShown) {
-                    seconds.push_back(std::chrono::duration<double>(now - *listShown).count());
-                    listShown.reset();
-                    ++trials;
-                }
-                s.type("1\r");
-                break;
-            default:
-                break;
-        }
-    }
+    std::vector<double> seconds = listsLeftToRunOut(s, trialsEach, level, 300s);
     endByTerm(s);
     return seconds;
 }

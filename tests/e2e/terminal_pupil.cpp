@@ -421,4 +421,67 @@ Ending TerminalPupil::finish() {
     return *ending;
 }
 
+std::vector<double> listsLeftToRunOut(PtySession& s, int lists, int level,
+                                      std::chrono::seconds limit) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> seconds;
+    ScreenKind acted = ScreenKind::Blank;
+    std::optional<Clock::time_point> listShown;
+    std::size_t read = 0;
+    const auto end = Clock::now() + limit;
+    while (static_cast<int>(seconds.size()) < lists) {
+        ScreenKind kind = acted;
+        s.pumpUntil(
+            [&] {
+                if (s.output().size() == read) return false;
+                read = s.output().size();
+                kind = kindOf(s.screen());
+                return kind != acted;
+            },
+            60s);
+        const auto now = Clock::now();
+        if (now > end || kind == acted)
+            throw StepFailed("the program stopped moving on:\n" + dump(s.screen()));
+        acted = kind;
+        switch (kind) {
+            case ScreenKind::Title:
+            case ScreenKind::Splash:
+            case ScreenKind::Intro:
+                s.type(" ");
+                break;
+            case ScreenKind::Teacher:
+                s.type("5");
+                break;
+            case ScreenKind::Name:
+                s.type("P\r");
+                break;
+            case ScreenKind::UsedBefore:
+                s.type("oui\r");
+                break;
+            case ScreenKind::ControlTest:
+                s.type(std::to_string(level) + "\r");
+                break;
+            case ScreenKind::ActivityMenu:
+                s.type("2");
+                break;
+            case ScreenKind::Continue:
+                s.type("OUI\r");
+                break;
+            case ScreenKind::List:
+                listShown = now;
+                break;
+            case ScreenKind::Answer:
+                if (listShown) {
+                    seconds.push_back(std::chrono::duration<double>(now - *listShown).count());
+                    listShown.reset();
+                }
+                s.type("1\r");
+                break;
+            default:
+                break;
+        }
+    }
+    return seconds;
+}
+
 }  // namespace orbeline::testing

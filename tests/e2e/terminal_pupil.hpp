@@ -80,6 +80,15 @@ std::string restoreFaults(const PtySession& session, const termios& before);
 // The program's last frame before it gave the terminal back.
 std::string lastFrameBeforeRestore(const std::string& output);
 
+// A returning pupil in training at `level` (first time through: the
+// teacher's limit 5, the name "P"), each screen answered once, no space
+// pressed, so that every list stays for its whole budget: the seconds from
+// each list to its answer screen, `lists` of them. Throws StepFailed when the
+// program stops moving on or `limit` passes. Only new output can change the
+// screen, so it wakes on output alone.
+std::vector<double> listsLeftToRunOut(PtySession& session, int lists, int level,
+                                      std::chrono::seconds limit);
+
 class TerminalPupil {
 public:
     using Limit = std::chrono::milliseconds;
