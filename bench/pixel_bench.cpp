@@ -102,7 +102,7 @@ void UnchangedUpdate(benchmark::State& state) {
 }
 BENCHMARK(UnchangedUpdate)->Apply(EachFont);
 
-// The cursor blinking: its row redrawn, on then off.
+// The cursor blinking, on then off: only its lines in its cell are drawn again.
 void CursorBlink(benchmark::State& state) {
     QuietPlatform platform;
     TextScreen screen(platform);

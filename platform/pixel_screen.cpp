@@ -246,8 +246,8 @@ CursorPlace cursorPlace(const TextScreen& screen, bool cursorOn) {
 }
 
 // Draws scan lines [fromY, toY) of the cell at `row`, `column` into
-// `cellOut`, its top-left pixel in an image-wide strip (`stride` pixels a
-// line); the underline over its last lines when `cursorHere`.
+// `cellOut`: line fromY's first pixel, in a strip as wide as the image; the
+// underline over the cell's last lines when `cursorHere`.
 inline void drawCellLines(Pixel* cellOut, const TextScreen& screen, int row, int column,
                           FontSize size, bool cursorHere, int fromY, int toY) {
     const int columns = screen.width();
