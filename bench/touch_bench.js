@@ -59,15 +59,7 @@ async function main() {
     const { page, context } = await openDevice(browser, touchDevice(1024, 768, 2), undefined,
                                                [instrument]);
     const pupil = new TouchPupil(page);
-    await pupil.await('title');
-    await pupil.type(' ');
-    await pupil.await('splash');
-    await pupil.type(' ');
-    await pupil.await('teacher');
-    await pupil.type('1');
-    await pupil.await('intro');
-    await pupil.leave('intro', ' ');
-    await pupil.await('name');
+    await pupil.startUpToName('1');
     const box = async (label) => {
       const b = await pupil.key(label).boundingBox();
       return [b.x + b.width / 2, b.y + b.height / 2];

@@ -47,21 +47,7 @@ test('installed from the server, then a whole session with the server stopped', 
     }
     const results = await pupil.await('results');
     assert.strictEqual(row(results, 1), 'NOM:NOE');
-    await pupil.press('Enter');
-    await pupil.await('next step');
-    await pupil.type('1');
-    await pupil.await('activity menu');
-    await pupil.type('2');
-    for (let trial = 1; trial <= 10; ++trial) {
-      const t = await pupil.answerTrial(20, true);
-      assert.strictEqual(t.judgedRight, true, `training trial ${trial}`);
-    }
-    await pupil.await('continue');
-    await pupil.type('NON');
-    await pupil.press('Enter');
-    await pupil.await('next step');
-    await pupil.type('3');
-    await page.waitForSelector('#ending:not([hidden])', { timeout: 10000 });
+    assert.deepStrictEqual(await pupil.trainOneSetThenLeave(), Array(10).fill(true), 'the training trials');
     assert.deepStrictEqual(errors, []);
   } finally {
     await context.close();

@@ -231,14 +231,7 @@ test('accessibility: no serious or critical finding on the title, a list and the
       assert.match(words, /Pressez une touche pour continuer/, `the title as text, ${where}`);
       assert.doesNotMatch(words, /[\u2500-\u259f]/, `no line drawing spoken, ${where}`);
       assert.match(words, /ORBELINE, entraînement à la lecture rapide/, 'the heading');
-      await pupil.type(' ');
-      await pupil.await('splash');
-      await pupil.type(' ');
-      await pupil.await('teacher');
-      await pupil.type('1');
-      await pupil.await('intro');
-      await pupil.leave('intro', ' ');
-      await pupil.await('name');
+      await pupil.startUpToName('1');
       assert.deepStrictEqual(await axeFindings(page), [], `the sign-in, ${where}`);
       assert.match(await spoken(page), /TON NOM:/, 'the sign-in as text');
       await page.keyboard.type('lea');

@@ -71,9 +71,7 @@ test('a blink turns the cursor\'s underline on and off, and nothing else', async
   const { page, context } = await openPage(browser, { width: 1280, height: 800 });
   try {
     const pupil = new Pupil(page);
-    await pupil.startUpTo('5');
-    await pupil.leave('intro', ' ');
-    await pupil.await('name');
+    await pupil.startUpToName('5');
     const column = () => Number(document.getElementById('screen-text').dataset.cursorColumn);
     const before = await page.evaluate(column);
     await pupil.type('lo');

@@ -118,6 +118,33 @@ class Pupil {
     await this.await('intro');
   }
 
+  // ... and on through the intro, up to the name field.
+  async startUpToName(limit) {
+    await this.startUpTo(limit);
+    await this.leave('intro', ' ');
+    await this.await('name');
+  }
+
+  // From the results of an evaluation: on to a training set of 10 trials,
+  // each answered right, NON at the end of the set, and the way out (3);
+  // the verdicts of the 10 trials, once the page shows its ending line.
+  async trainOneSetThenLeave() {
+    await this.press('Enter');
+    await this.await('next step');
+    await this.type('1');
+    await this.await('activity menu');
+    await this.type('2');
+    const verdicts = [];
+    for (let trial = 1; trial <= 10; ++trial) verdicts.push((await this.answerTrial(20, true)).judgedRight);
+    await this.await('continue');
+    await this.type('NON');
+    await this.press('Enter');
+    await this.await('next step');
+    await this.type('3');
+    await this.page.waitForSelector('#ending:not([hidden])', { timeout: 10000 });
+    return verdicts;
+  }
+
   // From the intro: the name, then OUI and a control-test level or NON and
   // a school class, up to the activity menu.
   async signIn(name, usedBefore, screen, answer) {

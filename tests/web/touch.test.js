@@ -138,21 +138,7 @@ for (const [name, width, height, ratio] of DEVICES) {
       const results = await pupil.await('results');
       assert.deepStrictEqual([1, 3, 5].map((n) => row(results, n)),
                              ['NOM:LEA', 'ANCIEN  NIVEAU =  0', 'NOUVEAU NIVEAU =  25']);
-      await pupil.press('Enter');
-      await pupil.await('next step');
-      await pupil.type('1');
-      await pupil.await('activity menu');
-      await pupil.type('2');
-      for (let trial = 1; trial <= 10; ++trial) {
-        const t = await pupil.answerTrial(20, true);
-        assert.strictEqual(t.judgedRight, true, `training trial ${trial}`);
-      }
-      await pupil.await('continue');
-      await pupil.type('NON');
-      await pupil.press('Enter');
-      await pupil.await('next step');
-      await pupil.type('3');
-      await page.waitForSelector('#ending:not([hidden])', { timeout: 10000 });
+      assert.deepStrictEqual(await pupil.trainOneSetThenLeave(), Array(10).fill(true), 'the training trials');
       assert.strictEqual(await page.evaluate(() => document.getElementById('keys').hidden), true,
                          'no keys once nothing reads them');
       assert.strictEqual(await page.evaluate(() => window.__keyDowns), 0, 'no physical key');
