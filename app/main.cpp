@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/journal_sinks.hpp"
 #include "app/notebook_run.hpp"
 #include "app/session.hpp"
 #include "app/start_up.hpp"
@@ -36,6 +37,7 @@ constexpr std::string_view kHelp =
     "orbeline — entraînement à la lecture rapide pour l'école primaire, du CP au CM2.\n"
     "\n"
     "Usage : orbeline [--fenetre | --plein-ecran | --terminal] [--carnet FICHIER]\n"
+    "                 [--journal FICHIER]\n"
     "        orbeline --carnet-de-la-classe\n"
     "        orbeline --bilan FICHIER [--sortie BILAN.html]\n"
     "        orbeline [--help | --version]\n"
@@ -68,6 +70,10 @@ constexpr std::string_view kHelp =
     "  --sortie BILAN.html\n"
     "                 avec --bilan : écrit la page dans ce fichier\n"
     "  --par-eleve    avec --bilan : une page imprimée par élève\n"
+    "  --journal FICHIER\n"
+    "                 note dans FICHIER les incidents que l'élève n'a pas à voir\n"
+    "                 (sans cette option : le journal du système, journalctl -t\n"
+    "                 orbeline)\n"
     "  --help         affiche cette aide et s'arrête\n"
     "  --version      affiche la version et s'arrête\n"
     "\n"
@@ -107,11 +113,14 @@ struct Arguments {
     std::string reportOf;
     std::string reportTo;
     bool pagePerPupil = false;
+    // --journal's file; empty: the system log.
+    std::string journal;
 };
 
 // The options that take a file name after them.
 bool takesFile(std::string_view argument) {
-    return argument == "--carnet" || argument == "--bilan" || argument == "--sortie";
+    return argument == "--carnet" || argument == "--bilan" || argument == "--sortie" ||
+           argument == "--journal";
 }
 
 // Every argument must be an option we know; the first action decides, and
@@ -131,6 +140,7 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
             const std::string file = argv[++i];
             if (argument == "--carnet") arguments.notebook = file;
             if (argument == "--sortie") arguments.reportTo = file;
+            if (argument == "--journal") arguments.journal = file;
             if (argument == "--bilan") {
                 arguments.reportOf = file;
                 if (!action) action = Action::Report;
@@ -343,6 +353,23 @@ int main(int argc, char** argv) {
         writeOut(1, std::string("orbeline ") + orbeline::kVersion + "\n");
         return 0;
     }
+    // Failures the user need not see go to the journal from here on.
+    orbeline::FileJournal fileJournal;
+    std::optional<orbeline::SystemJournal> systemJournal;
+    if (!arguments->journal.empty()) {
+        const std::string why = fileJournal.open(arguments->journal);
+        if (!why.empty()) {
+            complain(why + ".");
+            return 2;
+        }
+        orbeline::journal::setSink(&fileJournal);
+    } else {
+        systemJournal.emplace();
+        orbeline::journal::setSink(&*systemJournal);
+    }
+    struct SinkReset {
+        ~SinkReset() { orbeline::journal::setSink(nullptr); }
+    } sinkReset;
     if (action == Action::Report)
         return orbeline::writeReport(arguments->reportOf, arguments->reportTo,
                                      arguments->pagePerPupil);
