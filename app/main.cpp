@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "app/journal_sinks.hpp"
-#include "app/notebook_run.hpp"
+#include "stores/notebook_run.hpp"
 #include "app/session.hpp"
 #include "app/start_up.hpp"
 #include "console/console.hpp"

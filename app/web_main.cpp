@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/session.hpp"
-#include "app/web_notebook.hpp"
+#include "stores/page_notebook.hpp"
 #include "console/console.hpp"
 #include "web/web_platform.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/notebook_file.hpp"
+#include "stores/notebook_file.hpp"
 #include "flow/program.hpp"
 
 namespace orbeline {

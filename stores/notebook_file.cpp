@@ -1,4 +1,4 @@
-#include "app/notebook_file.hpp"
+#include "stores/notebook_file.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "app/web_notebook.hpp"
+#include "stores/page_notebook.hpp"
 
 #include <emscripten.h>
 

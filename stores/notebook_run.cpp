@@ -1,4 +1,4 @@
-#include "app/notebook_run.hpp"
+#include "stores/notebook_run.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
