@@ -111,6 +111,9 @@ file(READ ${ORBELINE_PACKAGING_DIR}/OFL-1.1.txt ORBELINE_OFL_TEXT)
 orbeline_dep5_text(ORBELINE_OFL_TEXT "${ORBELINE_OFL_TEXT}")
 configure_file(${ORBELINE_PACKAGING_DIR}/copyright.in ${ORBELINE_PACKAGING_OUT}/copyright @ONLY)
 install(FILES ${ORBELINE_PACKAGING_OUT}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# For the school: the register sheet and the page for whoever approves the software.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/registre-des-traitements.md
+              ${PROJECT_SOURCE_DIR}/docs/decider.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # --- The web page (`make web`, an Emscripten build of its own in build/web):
 # one self-contained file, for machines without Linux, copied from here.

@@ -84,7 +84,7 @@ fi
 # --- Files, owners and modes.
 dpkg-deb --contents "$deb" >"$scratch/contents"
 files=$(awk '$1 !~ /^d/ {print $6}' "$scratch/contents" | LC_ALL=C sort | tr '\n' ' ')
-wanted="./usr/bin/orbeline ./usr/share/applications/orbeline-carnet.desktop ./usr/share/applications/orbeline.desktop ./usr/share/doc/orbeline/copyright ./usr/share/icons/hicolor/scalable/apps/orbeline.svg ./usr/share/man/man6/orbeline.6.gz ./usr/share/orbeline/orbeline.html "
+wanted="./usr/bin/orbeline ./usr/share/applications/orbeline-carnet.desktop ./usr/share/applications/orbeline.desktop ./usr/share/doc/orbeline/copyright ./usr/share/doc/orbeline/decider.md ./usr/share/doc/orbeline/registre-des-traitements.md ./usr/share/icons/hicolor/scalable/apps/orbeline.svg ./usr/share/man/man6/orbeline.6.gz ./usr/share/orbeline/orbeline.html "
 if [ "$files" = "$wanted" ]; then
   pass "package files: $files"
 else
@@ -105,6 +105,7 @@ mode() { awk -v p="$1" '$6 == p {print $1}' "$scratch/contents"; }
 [ "$(mode ./usr/bin/orbeline)" = -rwxr-xr-x ] || fail "usr/bin/orbeline mode $(mode ./usr/bin/orbeline)"
 for f in ./usr/share/applications/orbeline.desktop ./usr/share/applications/orbeline-carnet.desktop ./usr/share/icons/hicolor/scalable/apps/orbeline.svg \
   ./usr/share/man/man6/orbeline.6.gz ./usr/share/doc/orbeline/copyright \
+  ./usr/share/doc/orbeline/decider.md ./usr/share/doc/orbeline/registre-des-traitements.md \
   ./usr/share/orbeline/orbeline.html; do
   [ "$(mode "$f")" = -rw-r--r-- ] || fail "$f mode $(mode "$f")"
 done

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a staging folder with `cmake --install` and checks
 # what lands there: the program, the French manual page orbeline(6), the
-# desktop entry and its icon, the machine-readable copyright file, the web
-# page, and nothing else.
+# desktop entry and its icon, the machine-readable copyright file, the
+# school's two documents, the web page, and nothing else.
 #
 #   check-install.sh BUILD_DIR VERSION [CMAKE [SOURCE_DIR]]
 set -euo pipefail
@@ -35,6 +35,8 @@ expected=(
   share/icons/hicolor/scalable/apps/orbeline.svg
   share/man/man6/orbeline.6.gz
   share/doc/orbeline/copyright
+  share/doc/orbeline/decider.md
+  share/doc/orbeline/registre-des-traitements.md
   share/orbeline/orbeline.html
 )
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
