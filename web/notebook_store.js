@@ -11,8 +11,12 @@ var OrbelineStore = (function () {
   var NAME = 'orbeline-carnet';
   var ROWS = 'lignes';
 
-  // options: indexedDB, IDBKeyRange and BroadcastChannel (the browser's by
-  // default; null for none), name (the database's).
+  function storageOf() {
+    try { return typeof localStorage !== 'undefined' ? localStorage : null; } catch (e) { return null; }
+  }
+
+  // options: indexedDB, IDBKeyRange, BroadcastChannel and localStorage (the
+  // browser's by default; null for none), name (the database's).
   function open(options) {
     options = options || {};
     var factory = 'indexedDB' in options ? options.indexedDB
@@ -21,6 +25,8 @@ var OrbelineStore = (function () {
     var Channel = 'BroadcastChannel' in options ? options.BroadcastChannel
         : (typeof BroadcastChannel !== 'undefined' ? BroadcastChannel : null);
     var name = options.name || NAME;
+    var local = 'localStorage' in options ? options.localStorage : storageOf();
+    var CHANGE_KEY = name + '.change';
 
     var db = null;
     var state = 'reading';    // then 'ready', or 'none' (no database here)
@@ -62,11 +68,14 @@ var OrbelineStore = (function () {
         if (state !== 'ready') broken();
       }
     }
-    // After a change: read again here, and have every other tab do so.
+    // After a change: read again here, and have every other tab do so
+    // (where there is no BroadcastChannel, as in Safari before 15.4, by a
+    // key of localStorage, whose change the other tabs hear of).
     function changed(then) {
-      if (channel) {
-        try { channel.postMessage('changed'); } catch (e) { /* the read below holds */ }
-      }
+      try {
+        if (channel) channel.postMessage('changed');
+        else if (local) local.setItem(CHANGE_KEY, String(Date.now()) + Math.random());
+      } catch (e) { /* this tab's read below holds */ }
       read(then);
     }
 
@@ -128,14 +137,16 @@ var OrbelineStore = (function () {
       }).then(function (box) { return box.get(); });
     };
 
-    // Erases the rows read so far, which the teacher was shown and asked
-    // about; rows another tab added since stay. How many were erased.
-    self.eraseShown = function () {
-      var upTo = lastKey;
-      var count = lines.length;
+    // Where the rows read so far end: what the teacher is shown and asked
+    // about before an erase.
+    self.mark = function () { return { key: lastKey, count: lines.length }; };
+    // Erases the rows up to `mark` (the last read's, by default); rows
+    // another tab added since stay. How many were erased.
+    self.eraseShown = function (mark) {
+      var upTo = mark || self.mark();
       return write(function (store) {
-        if (upTo !== null) store.delete(KeyRange.upperBound(upTo));
-        return count;
+        if (upTo.key !== null) store.delete(KeyRange.upperBound(upTo.key));
+        return upTo.count;
       });
     };
 
@@ -164,6 +175,9 @@ var OrbelineStore = (function () {
             channel = new Channel(name);
             channel.onmessage = function () { read(); };
           } catch (e) { channel = null; }
+        }
+        if (!channel && local && typeof window !== 'undefined') {
+          window.addEventListener('storage', function (e) { if (e.key === CHANGE_KEY) read(); });
         }
         read();
       };

@@ -248,8 +248,10 @@ var OrbelineNotebook = (function () {
       f.arrayBuffer().then(function (b) { importBytes(new Uint8Array(b)); });
       element('fichier').value = '';
     });
+    var asked = null;   // the rows the teacher is asked about
     element('effacer').addEventListener('click', function () {
-      var count = store.count() + waiting.length;
+      asked = store.mark();
+      var count = asked.count + waiting.length;
       element('question').textContent = 'Effacer les ' + count + ' lignes du carnet de ce navigateur ? ' +
         'Elles seront perdues (téléchargez d\u2019abord le carnet pour les garder).';
       element('confirmer').hidden = false;
@@ -258,7 +260,7 @@ var OrbelineNotebook = (function () {
     element('oui').addEventListener('click', function () {
       element('confirmer').hidden = true;
       var erased = waiting.length;
-      store.eraseShown().then(function () {
+      store.eraseShown(asked).then(function () {
         waiting.splice(0, erased);
         full = false;
         keep(UNSAVED_KEY, null);

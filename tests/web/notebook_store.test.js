@@ -137,6 +137,20 @@ test('an erase takes the rows the teacher was shown, not those another tab added
   assert.deepStrictEqual(here.lines(), [bilan('CLEO', 9)]);
 });
 
+test('an erase takes the rows the teacher was asked about, even when more were read since', async () => {
+  const name = fresh();
+  const here = tab(name), other = tab(name);
+  await until(here, (s) => s.ready());
+  await until(other, (s) => s.ready());
+  await here.add([bilan('ANA', 7), bilan('BOB', 8)]);
+  const asked = here.mark();
+  await other.add([bilan('CLEO', 9)]);
+  await until(here, (s) => s.count() === 3);
+  assert.strictEqual(await here.eraseShown(asked), 2);
+  assert.deepStrictEqual(here.lines(), [bilan('CLEO', 9)]);
+  await until(other, (s) => s.count() === 1);
+});
+
 test('a write the browser refuses fails whole: none of its rows is kept', async () => {
   const here = tab(fresh());
   await until(here, (s) => s.ready());

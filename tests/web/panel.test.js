@@ -75,8 +75,12 @@ test('while the rows are read, an import waits for them and adds its row; no dow
   }
 });
 
-test('two tabs work on the one store: each shows, downloads and keeps the other\'s rows', async () => {
-  const { page, context, errors } = await openPage(browser);
+// With BroadcastChannel, and without (Safari before 15.4).
+for (const [how, scripts] of [['', []], [' (no BroadcastChannel)', ['delete window.BroadcastChannel']]]) {
+test(`two tabs work on the one store: each shows, downloads and keeps the other's rows${how}`, async () => {
+  const { page, context, errors } = await openDevice(browser, { viewport: { width: 1280, height: 800 } },
+                                                     pageUrl, scripts);
+  for (const script of scripts) await context.addInitScript(script);
   try {
     await new Pupil(page).await('title');
     // This tab opened before the pupils played in the other one.
@@ -106,6 +110,7 @@ test('two tabs work on the one store: each shows, downloads and keeps the other\
     await context.close();
   }
 });
+}
 
 // "CSV (point-virgule)" of a French spreadsheet: Windows-1252, CRLF. The
 // report is open during the import, and then shows the new rows.
@@ -200,7 +205,12 @@ test('on a touch device a tap on the teacher\'s button opens nothing; a press he
     await page.waitForSelector('#panneau', { timeout: 5000 });
     await touch('touchEnd');
     await page.frameLocator('#panneau').locator('#etat').waitFor();
-    assert.strictEqual(kindOf(await new Pupil(page).screen()), 'title');
+    // Taps on what shows of the screen beside the panel reach nothing.
+    const screenBox = await page.locator('#screen').boundingBox();
+    await page.touchscreen.tap(screenBox.x + 40, screenBox.y + screenBox.height / 2);
+    await page.touchscreen.tap(screenBox.x + 40, screenBox.y + screenBox.height / 2);
+    await page.waitForTimeout(800);
+    assert.strictEqual(kindOf(await new Pupil(page).screen()), 'title', 'a tap reached the program');
     assert.deepStrictEqual(errors, []);
   } finally {
     await context.close();

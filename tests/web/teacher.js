@@ -14,18 +14,19 @@ async function openPanel(page) {
   await panel.locator('#etat').waitFor();
   return panel;
 }
-// Polls an asynchronous check until it holds, or fails naming `what`.
+// Polls an asynchronous check until it holds, or fails naming `what` (a
+// text, or a function that gives it as things stand then).
 async function until(page, what, check, limitMs = 10000) {
   const end = Date.now() + limitMs;
   while (!(await check())) {
-    if (Date.now() > end) assert.fail(`waited in vain for ${what}`);
+    if (Date.now() > end) assert.fail(`waited in vain for ${typeof what === 'function' ? what() : what}`);
     await page.waitForTimeout(20);
   }
 }
 // The panel's state line, once it matches (the rows are stored asynchronously).
 async function expectState(page, panel, pattern) {
   let text = '';
-  await until(page, `the state ${pattern} (it says "${text}")`,
+  await until(page, () => `the state ${pattern} (it says "${text}")`,
     async () => pattern.test(text = await panel.locator('#etat').textContent()));
 }
 async function closePanel(page, panel) {
