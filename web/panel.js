@@ -191,11 +191,21 @@ var OrbelineNotebook = (function () {
     setTimeout(function () { URL.revokeObjectURL(a.href); }, 1000);
     noteSaved();
   }
-  // The report of the rows as they are now; again after every change.
+  // The report of the rows as they are now; again after every change, at
+  // the place the teacher was reading.
+  var reportText = null;
   function showReport() {
     var report = element('rapport');
     if (!report || !store.ready()) return;
-    report.srcdoc = OrbelineBridge.report(wholeFile(), false);
+    var text = OrbelineBridge.report(wholeFile(), false);
+    if (reportShown && text === reportText) return;
+    var y = reportShown && report.contentWindow ? report.contentWindow.scrollY : 0;
+    if (y > 0) {
+      report.addEventListener('load', function () { report.contentWindow.scrollTo(0, y); },
+                              { once: true });
+    }
+    reportText = text;
+    report.srcdoc = text;
     report.hidden = false;
     reportShown = true;
     element('imprimer').hidden = false;
