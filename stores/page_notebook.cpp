@@ -5,15 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "console/cp437.hpp"
 #include "notebook/csv.hpp"
 #include "notebook/report.hpp"
 #include "platform/pacing.hpp"
+#include "stores/page_import.hpp"
 
 namespace {
 
-// The page's half (the teacher panel's block of web/shell.html).
+// The page's half (web/panel.js, the teacher's panel).
 // clang-format off
 EM_JS(int, orbeline_notebook_on, (), {
     return typeof OrbelineNotebook !== 'undefined' && OrbelineNotebook.on() ? 1 : 0;
@@ -77,17 +79,12 @@ EMSCRIPTEN_KEEPALIVE char* orbeline_report(const char* csv, int pagePerPupil) {
     return copied(orbeline::notebook::reportHtml(orbeline::notebook::readNotebook(csv), options));
 }
 
-// The notebook `stored` with the rows of `incoming` it lacks: a first line
-// "added;unreadable", then the whole file.
-EMSCRIPTEN_KEEPALIVE char* orbeline_merge(const char* stored, const char* incoming) {
-    using namespace orbeline::notebook;
-    std::vector<Row> rows = readNotebook(stored).rows;
-    const ReadResult read = readNotebook(incoming);
-    const std::size_t added = mergeRows(rows, read.rows);
-    std::string text = std::to_string(added) + ";" + std::to_string(read.unreadable.size()) + "\n";
-    text += fileStart();
-    for (const Row& row : rows) text += csvLine(row);
-    return copied(text);
+// The rows of a file's `size` bytes that `stored` lacks (stores/page_import.hpp):
+// the bytes as they are, so that a spreadsheet's Windows-1252 is read as
+// the native reader reads it.
+EMSCRIPTEN_KEEPALIVE char* orbeline_import(const char* stored, const char* bytes, int size) {
+    return copied(orbeline::pageImport(
+        stored, std::string_view(bytes, size > 0 ? static_cast<std::size_t>(size) : 0)));
 }
 
 EMSCRIPTEN_KEEPALIVE void orbeline_free(char* text) {

@@ -14,45 +14,14 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { launch, openPage } = require('./support');
 const { Pupil, kindOf, row } = require('./pupil');
+const { HEADER, openPanel, until, expectState, closePanel, exportText } = require('./teacher');
 
 const nativeRow = process.env.ORBELINE_NOTEBOOK_ROW;
-const HEADER = 'date;seance;eleve;classe_max;activite;essai;disposition;mots;rang;reponse;juste;' +
-  'temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres';
 const LAYOUTS = { 'colonne': 1, 'diagonale vers la droite': 2, 'diagonale vers la gauche': 3, 'escalier': 4 };
 
 let browser;
 test.before(async () => { browser = await launch(); });
 test.after(async () => { await browser.close(); });
-
-async function openPanel(page) {
-  await page.click('#enseignant');
-  const panel = page.frameLocator('#panneau');
-  await panel.locator('#etat').waitFor();
-  return panel;
-}
-// Polls an asynchronous check until it holds, or fails naming `what`.
-async function until(page, what, check, limitMs = 10000) {
-  const end = Date.now() + limitMs;
-  while (!(await check())) {
-    if (Date.now() > end) assert.fail(`waited in vain for ${what}`);
-    await page.waitForTimeout(20);
-  }
-}
-// The panel's state line, once it matches (the rows are stored asynchronously).
-async function expectState(page, panel, pattern) {
-  let text = '';
-  await until(page, `the state ${pattern} (it says "${text}")`,
-    async () => pattern.test(text = await panel.locator('#etat').textContent()));
-}
-async function closePanel(page, panel) {
-  await panel.locator('#fermer').click();
-  await page.waitForSelector('#panneau', { state: 'detached' });
-}
-async function exportText(page, panel) {
-  const [download] = await Promise.all([page.waitForEvent('download'), panel.locator('#exporter').click()]);
-  const file = await download.path();
-  return fs.readFileSync(file, 'utf8');
-}
 
 test('the teacher panel: on, a session, reload, export, import, report, erase', async () => {
   const { page, context, requests, errors } = await openPage(browser, { width: 1400, height: 850 });

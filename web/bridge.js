@@ -1,0 +1,75 @@
+// The teacher panel's calls into the program's C++ (stores/page_notebook.cpp):
+// the file's start, the report and the import, the same code as the native
+// program's. Texts and bytes go in through the heap (a whole notebook is too
+// large for the stack); each answer is a string of the program's that is
+// handed back to it once read.
+var OrbelineBridge = (function () {
+  'use strict';
+
+  /* global Module, _malloc, _free, HEAPU8, stringToUTF8, lengthBytesUTF8, UTF8ToString */
+  // Each value: a string (as UTF-8 with its end), bytes (a Uint8Array,
+  // given as the pointer and then its length) or a number.
+  function call(name, values) {
+    var given = [];
+    var args = [];
+    values.forEach(function (v) {
+      if (typeof v === 'string') {
+        var size = lengthBytesUTF8(v) + 1;
+        var p = _malloc(size);
+        stringToUTF8(v, p, size);
+        given.push(p);
+        args.push(p);
+      } else if (v instanceof Uint8Array) {
+        var q = _malloc(Math.max(1, v.length));
+        HEAPU8.set(v, q);
+        given.push(q);
+        args.push(q, v.length);
+      } else {
+        args.push(v);
+      }
+    });
+    // Called directly: ccall hands back a promise while the program sleeps.
+    var pointer;
+    try {
+      pointer = Module['_' + name].apply(null, args);
+    } finally {
+      given.forEach(function (p) { _free(p); });
+    }
+    var text = UTF8ToString(pointer);
+    Module._orbeline_free(pointer);
+    return text;
+  }
+
+  // A file's text as its lines, each with its line end.
+  function linesOf(text) {
+    return text.split(/(?<=\n)/).filter(function (l) { return l.length > 0; });
+  }
+
+  return {
+    // Whether the program has started (the panel may open before).
+    ready: function () {
+      return typeof Module !== 'undefined' && typeof Module._orbeline_report === 'function';
+    },
+    // The file's start: the byte-order mark (which the page's UTF-8
+    // decoding drops) and the header.
+    fileStart: function () {
+      var start = call('orbeline_file_start', []);
+      return start.charCodeAt(0) === 0xFEFF ? start : '\ufeff' + start;
+    },
+    // The report of a whole file, as an HTML page.
+    report: function (file, pagePerPupil) {
+      return call('orbeline_report', [file, pagePerPupil ? 1 : 0]);
+    },
+    // The rows of a file's bytes that `stored` (the file's text) lacks:
+    // { added, unreadable, lines }.
+    newRows: function (stored, bytes) {
+      var answer = call('orbeline_import', [stored, bytes]);
+      var first = answer.indexOf('\n');
+      var counts = answer.slice(0, first).split(';');
+      return { added: Number(counts[0]), unreadable: Number(counts[1]),
+               lines: linesOf(answer.slice(first + 1)) };
+    },
+    linesOf: linesOf,
+  };
+})();
+if (typeof module === 'object' && module.exports) module.exports = OrbelineBridge;
