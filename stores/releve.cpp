@@ -14,6 +14,9 @@ namespace orbeline::releve {
 namespace {
 
 constexpr int kQuietZone = 4;
+// Where the device's name starts in a code: after "ORBELINE:1:".
+const std::size_t kNameAt =
+    notebook::kPackMagic.size() + std::to_string(notebook::kPackVersion).size() + 2;
 // zxing-cpp's levels 0..8 for a QR code: 4 is M.
 constexpr int kLevelM = 4;
 
@@ -132,6 +135,10 @@ std::string relevePage(const std::vector<notebook::Row>& all, std::string_view d
     std::set<std::string> pupils;
     for (const notebook::Row& row : rows) pupils.insert(row[notebook::kPupil]);
     const std::string period = since.empty() ? "tout le carnet" : "depuis le " + frenchDay(since);
+    // The device's name as the codes carry it.
+    const std::string shown = codes.empty()
+                                  ? std::string()
+                                  : codes[0].substr(kNameAt, codes[0].find(':', kNameAt) - kNameAt);
 
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\">"
@@ -144,7 +151,8 @@ std::string relevePage(const std::vector<notebook::Row>& all, std::string_view d
         return html;
     }
     const std::string count = std::to_string(codes.size());
-    html += escaped(period) + " : " + plural(rows.size(), "ligne", "lignes") + ", " +
+    html += "Appareil " + escaped(shown) + ", " + escaped(period) + " : " +
+            plural(rows.size(), "ligne", "lignes") + ", " +
             plural(pupils.size(), "élève", "élèves") + ", " +
             plural(codes.size(), "code", "codes") +
             ".</p><p>Sur l'ordinateur de la classe, "

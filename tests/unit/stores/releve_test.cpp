@@ -100,7 +100,8 @@ TEST(Releve, ThePageMakesNoRequest) {
           "fetch(", "XMLHttpRequest", "WebSocket", "sendBeacon"})
         EXPECT_EQ(page.find(request), std::string::npos) << request;
     EXPECT_NE(page.find("<html lang=\"fr\">"), std::string::npos);
-    EXPECT_NE(page.find("tout le carnet : 226 lignes, 6 élèves, 8 codes."), std::string::npos)
+    EXPECT_NE(page.find("Appareil POSTE3, tout le carnet : 226 lignes, 6 élèves, 8 codes."),
+              std::string::npos)
         << page.substr(0, 2000);
 }
 
