@@ -2,23 +2,25 @@
 
 #include <algorithm>
 #include <charconv>
-#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace orbeline::notebook {
 namespace {
 
-// The date as one sortable text: "2026-12-24T09:15:02+01:00" and
-// "2026-12-24 09:15:02" both give "2026-12-24 09:15:02". Local times: a
-// class's devices share a clock's zone.
-std::string_view dateKey(const std::string& cell, std::string& buffer) {
-    if (cell.size() >= 19 && cell[10] == 'T') {
-        buffer.assign(cell, 0, 19);
-        buffer[10] = ' ';
-        return buffer;
+// -1, 0, 1: the dates' local times, "2026-12-24T09:15:02+01:00" and
+// "2026-12-24 09:15:02" alike (a class's devices share a clock's zone), then
+// the rest of the cell.
+int compareDates(const std::string& a, const std::string& b) {
+    const std::size_t n = std::min(a.size(), b.size()), key = std::min<std::size_t>(n, 19);
+    for (std::size_t i = 0; i < key; ++i) {
+        const char x = i == 10 && a[i] == 'T' ? ' ' : a[i];
+        const char y = i == 10 && b[i] == 'T' ? ' ' : b[i];
+        if (x != y) return x < y ? -1 : 1;
     }
-    return std::string_view(cell).substr(0, std::min<std::size_t>(cell.size(), 19));
+    if (key < 19 && a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return 0;
 }
 
 // -1, 0, 1: a trial's number as a number, any other text after the numbers.
@@ -40,32 +42,49 @@ struct CellsLess {
     }
 };
 
+// Rows looked up by all their cells, without copying them.
+struct CellsHash {
+    std::size_t operator()(const Row* row) const {
+        std::size_t h = 0;
+        for (const std::string& cell : row->cells)
+            h = h * 1000003u ^ std::hash<std::string_view>{}(cell);
+        return h;
+    }
+};
+struct CellsEqual {
+    bool operator()(const Row* a, const Row* b) const { return *a == *b; }
+};
+
 }  // namespace
 
 bool rowBefore(const Row& a, const Row& b) {
-    std::string ba, bb;
-    const std::string_view da = dateKey(a[kDate], ba), db = dateKey(b[kDate], bb);
-    if (da != db) return da < db;
+    if (const int d = compareDates(a[kDate], b[kDate]); d != 0) return d < 0;
     if (a[kSession] != b[kSession]) return a[kSession] < b[kSession];
     if (const int t = compareTrial(a[kTrial], b[kTrial]); t != 0) return t < 0;
     return CellsLess{}(a, b);
 }
 
 Merge rowsToAppend(const std::vector<Row>& existing, const std::vector<std::vector<Row>>& inputs) {
-    std::set<Row, CellsLess> seen(existing.begin(), existing.end());
+    std::unordered_set<const Row*, CellsHash, CellsEqual> seen;
+    seen.reserve(existing.size());
+    for (const Row& row : existing) seen.insert(&row);
+    std::vector<const Row*> added;
     Merge merge;
     for (const std::vector<Row>& input : inputs) {
         InputCount count;
         for (const Row& row : input) {
             ++count.given;
-            if (seen.insert(row).second)
-                merge.added.push_back(row);
+            if (seen.insert(&row).second)
+                added.push_back(&row);
             else
                 ++count.alreadyThere;
         }
         merge.counts.push_back(count);
     }
-    std::sort(merge.added.begin(), merge.added.end(), rowBefore);
+    std::sort(added.begin(), added.end(),
+              [](const Row* a, const Row* b) { return rowBefore(*a, *b); });
+    merge.added.reserve(added.size());
+    for (const Row* row : added) merge.added.push_back(*row);
     return merge;
 }
 
