@@ -24,9 +24,10 @@ namespace orbeline::notebook {
 inline constexpr std::string_view kPackMagic = "ORBELINE";
 inline constexpr int kPackVersion = 1;
 // The characters of one code: a version 16 QR code (81 modules a side) at
-// error correction level M holds 656 in alphanumeric mode. Full screen on a
-// tablet its modules are about 1.5 mm, near 3 pixels each for a laptop's
-// 720p webcam at arm's length, and M survives a reflection across a seventh.
+// error correction level M holds 656 in alphanumeric mode. At 88 % of a 10"
+// tablet's height its modules are 1.35 mm, 2.5 pixels for a 720p laptop
+// webcam at 50 cm (version 20: 2.1, too near the decoders' 2); M survives a
+// reflection on 15 % of the code. bench/results/merge.md has the figures.
 inline constexpr std::size_t kCodeChars = 656;
 
 // The rows dated on `day` ("AAAA-MM-JJ") or after it; all rows when it is
