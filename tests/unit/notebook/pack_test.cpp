@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,50 @@ TEST(NotebookPack, CodesThatAreNotOursAreRefused) {
     // A scanner's line end is not a change.
     Collection collection;
     EXPECT_EQ(collection.add(good + "\r\n").kind, Outcome::kRead);
+}
+
+// A code written by hand as the format says: a whole of `columns` columns
+// and one row, every cell as the (empty) row above but the pupil's, "LEA".
+std::string handWritten(std::size_t columns) {
+    std::string whole;
+    whole += static_cast<char>(columns);
+    whole += '\x01';
+    std::string same((columns + 7) / 8, '\0');
+    for (std::size_t c = 0; c < columns; ++c)
+        if (c != kPupil) same[c / 8] |= static_cast<char>(1 << (c % 8));
+    whole += same;
+    whole += std::string("\x00\x03LEA", 5);  // text number 0, new: 3 bytes
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", crc32(whole));
+    const std::string payload = base45Encode(whole);
+    char own[9];
+    std::snprintf(own, sizeof own, "%08X", crc32("OLD:1/1:" + std::string(crc) + ":" + payload));
+    return "ORBELINE:1:OLD:1/1:" + std::string(own) + ":" + crc + ":" + payload;
+}
+
+// Codes from a version of the notebook with fewer columns read with the
+// missing cells empty, as the file's reader does; more columns than this
+// version knows are refused rather than cut.
+TEST(NotebookPack, CodesOfOtherColumnCounts) {
+    Row lea;
+    lea[kPupil] = "LEA";
+    for (std::size_t columns :
+         {std::size_t{kColumnCount}, std::size_t{kColumnCount - 1}, std::size_t{kPupil + 1}}) {
+        SCOPED_TRACE(columns);
+        Collection collection;
+        const Outcome o = collection.add(handWritten(columns));
+        ASSERT_EQ(o.kind, Outcome::kComplete) << o.message;
+        EXPECT_EQ(o.rows, std::vector<Row>{lea});
+        EXPECT_EQ(o.message, "appareil OLD : le code est lu, 1 ligne de 1 élève");
+    }
+    Collection collection;
+    const Outcome newer = collection.add(handWritten(kColumnCount + 1));
+    EXPECT_EQ(newer.kind, Outcome::kRefused);
+    EXPECT_EQ(newer.message,
+              "les codes de l'appareil OLD viennent d'une version plus récente d'ORBELINE : "
+              "mettez ce logiciel à jour");
+    // Our own packing of that row is the same code but for the device's name.
+    EXPECT_EQ(packRows({lea}, "OLD"), std::vector<std::string>{handWritten(kColumnCount)});
 }
 
 TEST(NotebookPack, Base45AndCrcAsTheirStandardsSay) {
