@@ -88,6 +88,17 @@ Merge rowsToAppend(const std::vector<Row>& existing, const std::vector<std::vect
     return merge;
 }
 
+std::string countLine(std::string_view name, const InputCount& count) {
+    auto n = [](std::size_t k, const char* one, const char* many) {
+        return std::to_string(k) + " " + (k > 1 ? many : one);
+    };
+    std::string line = "« " + std::string(name) + " » : ";
+    if (count.given == 0) return line + "aucune ligne";
+    line += n(count.given, "ligne", "lignes") + ", " + n(count.added(), "ajoutée", "ajoutées") +
+            ", " + std::to_string(count.alreadyThere) + " déjà dans le carnet";
+    return line;
+}
+
 std::vector<Row> unionOf(const std::vector<std::vector<Row>>& inputs) {
     return rowsToAppend({}, inputs).added;
 }

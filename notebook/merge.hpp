@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "notebook/row.hpp"
@@ -32,6 +34,10 @@ struct Merge {
 // it. The rows added do not depend on the inputs' order or repetition; the
 // counts credit a row to the first input that gave it.
 Merge rowsToAppend(const std::vector<Row>& existing, const std::vector<std::vector<Row>>& inputs);
+
+// What one input gave, for the teacher: "« A.csv » : 120 lignes, 100 ajoutées,
+// 20 déjà dans le carnet".
+std::string countLine(std::string_view name, const InputCount& count);
 
 // Every row of the inputs once, in rowBefore's order.
 std::vector<Row> unionOf(const std::vector<std::vector<Row>>& inputs);

@@ -127,5 +127,19 @@ TEST(NotebookMerge, RowsReadFromTwoFilesCountOnce) {
     EXPECT_EQ(merge.counts[0].added(), 1u);
 }
 
+TEST(NotebookMerge, EachFileSaysWhatItGave) {
+    struct Case {
+        InputCount count;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {{120, 20}, "« A.csv » : 120 lignes, 100 ajoutées, 20 déjà dans le carnet"},
+        {{1, 0}, "« A.csv » : 1 ligne, 1 ajoutée, 0 déjà dans le carnet"},
+        {{2, 2}, "« A.csv » : 2 lignes, 0 ajoutée, 2 déjà dans le carnet"},
+        {{0, 0}, "« A.csv » : aucune ligne"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(countLine("A.csv", c.count), c.line);
+}
+
 }  // namespace
 }  // namespace orbeline::notebook
