@@ -19,7 +19,8 @@ std::string qrSvg(std::string_view text);
 // The self-contained page of the rows dated on `since` ("AAAA-MM-JJ") or
 // after it (all when empty), packed for the device named `device` (capitals
 // and digits: the computer's name does). A page saying there is nothing to
-// collect when no row is left.
+// collect when no row is left. Empty when a code could not be drawn (recorded
+// in the journal): the caller tells the teacher.
 std::string relevePage(const std::vector<notebook::Row>& rows, std::string_view device,
                        std::string_view since = {});
 
