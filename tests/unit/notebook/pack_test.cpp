@@ -238,7 +238,7 @@ TEST(NotebookPack, CodesThatAreNotOursAreRefused) {
 
 // A code written by hand as the format says: a whole of `columns` columns
 // and one row, every cell as the (empty) row above but the pupil's, "LEA".
-std::string handWritten(std::size_t columns) {
+std::string handWritten(std::size_t columns, std::uint32_t wholeChange = 0) {
     std::string whole;
     whole += static_cast<char>(columns);
     whole += '\x01';
@@ -248,7 +248,7 @@ std::string handWritten(std::size_t columns) {
     whole += same;
     whole += std::string("\x00\x03LEA", 5);  // text number 0, new: 3 bytes
     char crc[9];
-    std::snprintf(crc, sizeof crc, "%08X", crc32(whole));
+    std::snprintf(crc, sizeof crc, "%08X", crc32(whole) ^ wholeChange);
     const std::string payload = base45Encode(whole);
     char own[9];
     std::snprintf(own, sizeof own, "%08X", crc32("OLD:1/1:" + std::string(crc) + ":" + payload));
@@ -276,6 +276,13 @@ TEST(NotebookPack, CodesOfOtherColumnCounts) {
     EXPECT_EQ(newer.message,
               "les codes de l'appareil OLD viennent d'une version plus récente d'ORBELINE : "
               "mettez ce logiciel à jour");
+    // Each part whole, the whole not: refused, and forgotten.
+    const Outcome mixed = collection.add(handWritten(kColumnCount, 1));
+    EXPECT_EQ(mixed.kind, Outcome::kRefused);
+    EXPECT_EQ(mixed.message,
+              "les codes de l'appareil OLD ne vont pas ensemble : affichez-les de nouveau et "
+              "relisez-les tous");
+    EXPECT_TRUE(collection.stillMissing().empty());
     // Our own packing of that row is the same code but for the device's name.
     EXPECT_EQ(packRows({lea}, "OLD"), std::vector<std::string>{handWritten(kColumnCount)});
 }
