@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "exercises/level_evaluation.hpp"
@@ -84,6 +86,36 @@ bool dated(const std::string& key) {
     return !key.empty() && key[0] != '~';
 }
 
+// The date key's fields as one number in the same order, YYYYMMDDhhmmss;
+// false for a cell that is no date.
+bool stampOf(const std::string& cell, long long& stamp) {
+    // As dateKey reads it, without making the text: this runs for every row.
+    const auto digits = [&](std::size_t from, std::size_t count) {
+        if (cell.size() < from + count) return false;
+        for (std::size_t i = from; i < from + count; ++i)
+            if (cell[i] < '0' || cell[i] > '9') return false;
+        return true;
+    };
+    if (!digits(0, 4) || cell[4] != '-' || !digits(5, 2) || cell[7] != '-' || !digits(8, 2))
+        return false;
+    const auto field = [&](std::size_t from, std::size_t count) {
+        long long n = 0;
+        for (std::size_t i = from; i < from + count; ++i) n = n * 10 + (cell[i] - '0');
+        return n;
+    };
+    long long hh = 0, mm = 0, ss = 0;
+    if (cell.size() >= 16 && (cell[10] == 'T' || cell[10] == ' ') && digits(11, 2) &&
+        cell[13] == ':' && digits(14, 2)) {
+        hh = field(11, 2);
+        mm = field(14, 2);
+        if (cell.size() >= 19 && cell[16] == ':' && digits(17, 2)) ss = field(17, 2);
+    }
+    stamp =
+        ((((field(0, 4) * 100 + field(5, 2)) * 100 + field(8, 2)) * 100 + hh) * 100 + mm) * 100 +
+        ss;
+    return true;
+}
+
 // Seconds since 1970 of a date key, read as it is written (local time).
 long long secondsOf(const std::string& key) {
     int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
@@ -114,7 +146,8 @@ std::string listSecondsAt(double level) {
 }
 
 struct Evaluation {
-    std::string when;  // a date key
+    std::string when;                   // a date key
+    const std::string* date = nullptr;  // its last row's, while it is open
     bool startKnown = false;
     double levelBefore = 0;  // before its first trial
     double levelAfter = 0;
@@ -124,6 +157,7 @@ struct Evaluation {
 
 struct TrainingSet {
     std::string when;
+    const std::string* date = nullptr;  // its last row's, while it is open
     int right = 0;
     int trials = 0;
 };
@@ -133,6 +167,9 @@ struct Pupil {
     std::set<std::string> sessions;
     std::vector<std::string> classes;  // the caps met, in their order
     std::string first, last;           // date keys of the first and last row
+    const std::string* firstDate = nullptr;
+    const std::string* lastDate = nullptr;
+    const std::string* lastSession = nullptr;
     bool startKnown = false;
     double startLevel = 0;  // before the first trial
     std::string startWhen;
@@ -153,7 +190,10 @@ double median(std::vector<double> values) {
 void closeSet(Pupil& pupil, const std::string& session) {
     auto it = pupil.openSet.find(session);
     if (it == pupil.openSet.end()) return;
-    if (it->second.trials > 0) pupil.sets.push_back(it->second);
+    if (it->second.trials > 0) {
+        pupil.sets.push_back(it->second);
+        pupil.sets.back().when = dateKey(*it->second.date);
+    }
     pupil.openSet.erase(it);
 }
 
@@ -162,7 +202,10 @@ void closeSet(Pupil& pupil, const std::string& session) {
 void closeFinishedEvaluation(Pupil& pupil, const std::string& session) {
     auto it = pupil.openEvaluation.find(session);
     if (it == pupil.openEvaluation.end()) return;
-    if (it->second.trials >= kEvaluationTrials) pupil.evaluations.push_back(it->second);
+    if (it->second.trials >= kEvaluationTrials) {
+        pupil.evaluations.push_back(it->second);
+        pupil.evaluations.back().when = dateKey(*it->second.date);
+    }
     pupil.openEvaluation.erase(it);
 }
 
@@ -173,21 +216,48 @@ void closeFinishedEvaluation(Pupil& pupil, const std::string& session) {
 // the rows' own and never the file's.
 struct Ordered {
     const Row* row;
-    std::string when;
-    int stream;  // 0 the evaluation and its `bilan`, 1 the training
-    long trial;  // the `bilan` after every trial
+    std::uint32_t pupil, session;  // ranks of their texts
+    long long stamp;               // stampOf, or after every date
+    int stream;                    // 0 the evaluation and its `bilan`, 1 the training
+    long trial;                    // the `bilan` after every trial
     std::size_t run = 0;
 };
 
+constexpr long long kUndated = std::numeric_limits<long long>::max();
+
 bool sameSecond(const Ordered& a, const Ordered& b) {
-    return (*a.row)[kPupil] == (*b.row)[kPupil] && a.when == b.when &&
-           (*a.row)[kSession] == (*b.row)[kSession];
+    return a.pupil == b.pupil && a.stamp == b.stamp &&
+           (a.stamp != kUndated || (*a.row)[kDate] == (*b.row)[kDate]) && a.session == b.session;
+}
+
+// Each row's cell in column c as its rank among the column's texts, so the
+// sort compares numbers (a year of a class is 100,000 rows).
+std::vector<std::uint32_t> ranksOf(const std::vector<Row>& rows, Column c) {
+    std::unordered_map<std::string_view, std::uint32_t> ids;
+    std::vector<std::string_view> texts;
+    std::vector<std::uint32_t> out(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto [it, fresh] = ids.emplace(rows[i][c], static_cast<std::uint32_t>(texts.size()));
+        if (fresh) texts.push_back(rows[i][c]);
+        out[i] = it->second;
+    }
+    std::vector<std::uint32_t> byText(texts.size());
+    for (std::uint32_t id = 0; id < byText.size(); ++id) byText[id] = id;
+    std::sort(byText.begin(), byText.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return texts[a] < texts[b]; });
+    std::vector<std::uint32_t> rank(texts.size());
+    for (std::uint32_t k = 0; k < byText.size(); ++k) rank[byText[k]] = k;
+    for (std::uint32_t& id : out) id = rank[id];
+    return out;
 }
 
 std::vector<Ordered> ordered(const std::vector<Row>& rows) {
+    const std::vector<std::uint32_t> pupils = ranksOf(rows, kPupil);
+    const std::vector<std::uint32_t> sessions = ranksOf(rows, kSession);
     std::vector<Ordered> out;
     out.reserve(rows.size());
-    for (const Row& row : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
         const bool end = row[kActivity] == kEndActivity;
         long trial = end ? std::numeric_limits<long>::max() : 0;
         if (!end) {
@@ -196,13 +266,17 @@ std::vector<Ordered> ordered(const std::vector<Row>& rows) {
                 std::from_chars(cell.data(), cell.data() + cell.size(), trial);
             if (error != std::errc{} || rest != cell.data() + cell.size()) trial = 0;
         }
-        out.push_back(
-            Ordered{&row, dateKey(row[kDate]), row[kActivity] == kTrainingActivity, trial});
+        long long stamp = kUndated;
+        if (!stampOf(row[kDate], stamp)) stamp = kUndated;
+        out.push_back(Ordered{&row, pupils[i], sessions[i], stamp,
+                              row[kActivity] == kTrainingActivity, trial});
     }
     const auto byKey = [](const Ordered& a, const Ordered& b) {
-        if (int c = (*a.row)[kPupil].compare((*b.row)[kPupil]); c != 0) return c < 0;
-        if (int c = a.when.compare(b.when); c != 0) return c < 0;
-        if (int c = (*a.row)[kSession].compare((*b.row)[kSession]); c != 0) return c < 0;
+        if (a.pupil != b.pupil) return a.pupil < b.pupil;
+        if (a.stamp != b.stamp) return a.stamp < b.stamp;
+        if (a.stamp == kUndated)
+            if (int c = (*a.row)[kDate].compare((*b.row)[kDate]); c != 0) return c < 0;
+        if (a.session != b.session) return a.session < b.session;
         if (a.stream != b.stream) return a.stream < b.stream;
         if (a.trial != b.trial) return a.trial < b.trial;
         return a.row->cells < b.row->cells;
@@ -240,19 +314,20 @@ std::vector<Pupil> pupilsOf(const std::vector<Row>& rows) {
         }
         Pupil& pupil = pupils.back();
         const std::string& session = row[kSession];
-        pupil.sessions.insert(session);
+        if (pupil.sessions.empty() || *pupil.lastSession != session)
+            pupil.lastSession = &*pupil.sessions.insert(session).first;
         if (!row[kClassMax].empty() && std::find(pupil.classes.begin(), pupil.classes.end(),
                                                  row[kClassMax]) == pupil.classes.end())
             pupil.classes.push_back(row[kClassMax]);
-        if (dated(o.when)) {
-            if (pupil.first.empty()) pupil.first = o.when;
-            pupil.last = o.when;
+        if (o.stamp != kUndated) {
+            if (pupil.firstDate == nullptr) pupil.firstDate = &row[kDate];
+            pupil.lastDate = &row[kDate];
         }
         double value = 0;
         if (row[kActivity] == kEndActivity) {
             Evaluation done = pupil.openEvaluation[session];
             pupil.openEvaluation.erase(session);
-            done.when = o.when;
+            done.when = dateKey(row[kDate]);
             // Its "before" is the results screen's former level (0 for a new
             // pupil), not where the evaluation started: that one is trial 1's.
             if (parseDecimal(row[kLevelAfter], value)) done.levelAfter = value;
@@ -262,7 +337,7 @@ std::vector<Pupil> pupilsOf(const std::vector<Row>& rows) {
         if (!pupil.startKnown && parseDecimal(row[kLevelBefore], value)) {
             pupil.startKnown = true;
             pupil.startLevel = value;
-            pupil.startWhen = o.when;
+            pupil.startWhen = dateKey(row[kDate]);
         }
         if (parseDecimal(row[kFoundSeconds], value)) pupil.foundTimes.push_back(value);
         const bool right = row[kRight] == "oui";
@@ -275,19 +350,23 @@ std::vector<Pupil> pupilsOf(const std::vector<Row>& rows) {
                 open.levelBefore = value;
             }
             if (parseDecimal(row[kLevelAfter], value)) open.levelAfter = value;
-            open.when = o.when;
+            open.date = &row[kDate];
             open.right += right ? 1 : 0;
             ++open.trials;
             continue;
         }
         if (o.trial == 1) closeSet(pupil, session);
         TrainingSet& set = pupil.openSet[session];
-        set.when = o.when;
+        set.date = &row[kDate];
         set.right += right ? 1 : 0;
         ++set.trials;
         if (set.trials == kTrainingSetTrials) closeSet(pupil, session);
     }
     for (Pupil& pupil : pupils) {
+        if (pupil.firstDate != nullptr) {
+            pupil.first = dateKey(*pupil.firstDate);
+            pupil.last = dateKey(*pupil.lastDate);
+        }
         while (!pupil.openSet.empty()) closeSet(pupil, pupil.openSet.begin()->first);
         while (!pupil.openEvaluation.empty())
             closeFinishedEvaluation(pupil, pupil.openEvaluation.begin()->first);
