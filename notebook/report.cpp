@@ -514,7 +514,7 @@ long long monthStart(long long months) {
 // 10). Marks of one day stand side by side; labels are shown where they do
 // not run into one another (the start, the last, the highest first).
 std::string chartOf(const Pupil& pupil) {
-    constexpr double kWidth = 640, kHeight = 262;
+    constexpr double kWidth = 640;
     constexpr double kLeft = 64, kRight = 616;  // the plot's edges
     constexpr double kTop = 36, kPlotBottom = 168;
     constexpr double kMonthRow = 182, kDayRow = 196;  // baselines under the axis
@@ -574,9 +574,11 @@ std::string chartOf(const Pupil& pupil) {
         return kPlotBottom - (kPlotBottom - kTop) * (level - low) / (high - low);
     };
 
+    // The training band only for a pupil who trained.
+    const double height = pupil.sets.empty() ? kDayRow + 8 : 262;
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + number(kWidth) +
-                      " " + number(kHeight) + "\" width=\"" + number(kWidth) + "\" height=\"" +
-                      number(kHeight) + "\" role=\"img\" aria-label=\"Niveaux de " +
+                      " " + number(height) + "\" width=\"" + number(kWidth) + "\" height=\"" +
+                      number(height) + "\" role=\"img\" aria-label=\"Niveaux de " +
                       escaped(pupil.name) + "\">\n";
     const auto text = [](double x, double y, std::string_view anchor, const std::string& content) {
         return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" text-anchor=\"" +
@@ -690,7 +692,7 @@ std::string chartOf(const Pupil& pupil) {
         // The start is mostly the lowest point: its label goes under it.
         const double above = y - radius - 6, below = y + radius + 12;
         for (double baseline : {m.start ? below : above, m.start ? above : below}) {
-            if (baseline - 9 < kTop - 16 || baseline + 3 > kPlotBottom - 1) continue;
+            if (baseline - 9 < 14 || baseline + 3 > kPlotBottom - 1) continue;
             if (labels.place(label, xs[i], baseline, 2)) {
                 svg += text(labels.placedX(), baseline, "middle", label);
                 shown = true;
@@ -744,7 +746,7 @@ std::string chartOf(const Pupil& pupil) {
     }
     svg += setText;
     if (points.empty() && sets == 0)
-        svg += text(kWidth / 2, kHeight / 2, "middle", "aucune activité");
+        svg += text(kWidth / 2, kPlotBottom / 2, "middle", "aucune activité");
     svg += "</svg>\n";
     return svg;
 }
