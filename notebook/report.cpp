@@ -613,7 +613,12 @@ std::string chartOf(const Pupil& pupil) {
             return from + (to - from) * static_cast<double>(t - first) / span;
         };
         bool yearShown = false;
-        for (long long m = monthOf(first); m <= monthOf(last); ++m) {
+        // Months of the years 1 to 9999 over ten years at the most: beyond,
+        // the dates are not a class's.
+        const long long firstMonth = monthOf(first), lastMonth = monthOf(last);
+        const bool sensible =
+            firstMonth >= 12 && lastMonth < 10000 * 12 && lastMonth - firstMonth <= 120;
+        for (long long m = firstMonth; sensible && m <= lastMonth; ++m) {
             const long long begin = monthStart(m), end = monthStart(m + 1);
             const double x0 = std::max(kLeft, xAt(begin)), x1 = std::min(kRight, xAt(end));
             if (begin > first)

@@ -313,6 +313,24 @@ TEST(NotebookReport, AChartStaysReadableFromOneSessionToASchoolYear) {
     EXPECT_EQ(occurrences(once, "/10</text>"), 2u);
 }
 
+// Dates no class has (year 0, year 9999, a word) still give a page, its
+// chart readable, the rows of each in their order.
+TEST(NotebookReport, DatesNoClassHasStillGiveAReadablePage) {
+    ReadResult read;
+    const char* dates[] = {"0000-00-00T00:00:00+01:00", "9999-12-31 23:59:59", "hier"};
+    for (const char* date : dates)
+        for (int trial = 1; trial <= 10; ++trial)
+            read.rows.push_back(Row{{date, std::string("S") + date, "INES", "CE1", "entrainement",
+                                     std::to_string(trial), "colonne", "20", "4", "4", "oui",
+                                     "3,00", "1,00", "12", "12"}});
+    const std::string page = reportHtml(read, {});
+    EXPECT_NE(page.find("3 séries d'entraînement"), std::string::npos);
+    const std::vector<std::string> pupils = sections(page);
+    ASSERT_EQ(pupils.size(), 1u);
+    expectReadable(pupils[0], "INES");
+    EXPECT_EQ(setMarks(pupils[0]).size(), 3u);
+}
+
 constexpr const char* kLevelNote = "pas une mesure de la fluence de lecture en mots par minute";
 
 TEST(NotebookReport, OnePupilPerPrintedPageOnRequest) {
