@@ -4,7 +4,8 @@
 // after a change that was looked at in a browser), and it stands alone (no
 // script, no request). The same rows in any order, with the dates in either
 // of the notebook's forms, give the same page; a pupil's chart stays
-// readable from one session (annee.csv's NINA) to a school year (its CLARA).
+// readable from one session (annee.csv's NINA) to a school year (its CLARA;
+// annee.py writes the file).
 #include "notebook/report.hpp"
 
 #include <gtest/gtest.h>
