@@ -2,7 +2,8 @@
 // school year (about 100,000 rows) from the file's text to the page, and the
 // visible time of a list with the notebook on against the same without it,
 // the real program on pseudo-terminals. Prints Markdown.
-//   orbeline_bench_notebook [--quick] [path/to/orbeline]
+//   orbeline_bench_notebook [--quick] [--report] [path/to/orbeline]
+// (--report: the report of a school year alone)
 #include <signal.h>
 #include <unistd.h>
 
@@ -194,17 +195,19 @@ void visibleTime(bool quick) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool quick = false;
+    bool quick = false, reportOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--quick")
             quick = true;
+        else if (argument == "--report")
+            reportOnly = true;
         else
             gProgram = argument;
     }
     try {
         reportTiming(quick);
-        visibleTime(quick);
+        if (!reportOnly) visibleTime(quick);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orbeline_bench_notebook: %s\n", e.what());
         return 1;

@@ -12,6 +12,10 @@ namespace orbeline::notebook {
 struct ReportOptions {
     bool pagePerPupil = false;  // each pupil on a printed page of its own
     std::string source;         // where the rows come from, shown under the title
+    // The day the page is made ("2026-12-24", or a date cell of the notebook),
+    // on each pupil's page with pagePerPupil; given, so that the page stays a
+    // function of the rows and these options.
+    std::string printedOn;
 };
 
 std::string reportHtml(const ReadResult& read, const ReportOptions& options);

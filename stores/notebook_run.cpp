@@ -16,6 +16,7 @@
 #include "notebook/csv.hpp"
 #include "notebook/report.hpp"
 #include "platform/pacing.hpp"
+#include "stores/notebook_file.hpp"
 
 namespace orbeline {
 
@@ -118,6 +119,7 @@ int writeReport(const std::string& notebookPath, const std::string& outputPath, 
     notebook::ReportOptions options;
     options.pagePerPupil = pagePerPupil;
     options.source = notebookPath;
+    options.printedOn = localDateTime();  // on each pupil's page with --par-eleve
     const std::string page = notebook::reportHtml(read, options);
     if (outputPath.empty()) {
         std::fwrite(page.data(), 1, page.size(), stdout);

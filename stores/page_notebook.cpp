@@ -76,6 +76,13 @@ EMSCRIPTEN_KEEPALIVE char* orbeline_report(const char* csv, int pagePerPupil) {
     orbeline::notebook::ReportOptions options;
     options.pagePerPupil = pagePerPupil != 0;
     options.source = "ce navigateur";
+    // The day printed on each pupil's page: the browser's local date.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char today[16] = "";
+    if (localtime_r(&now, &local) != nullptr)
+        std::strftime(today, sizeof today, "%Y-%m-%d", &local);
+    options.printedOn = today;
     return copied(orbeline::notebook::reportHtml(orbeline::notebook::readNotebook(csv), options));
 }
 

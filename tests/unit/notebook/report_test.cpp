@@ -1,14 +1,18 @@
 // The teacher's report: the page for a class's notebook (three pupils over a
 // term, a row a spreadsheet could not make sense of, a torn last row) is
-// compared with the page checked in, and it stands alone (no script, no
-// request). ORBELINE_UPDATE_GOLDEN=1 writes the page anew after a change
-// that was looked at in a browser.
+// compared with the page checked in (scripts/update-bilan writes it anew
+// after a change that was looked at in a browser), and it stands alone (no
+// script, no request). The same rows in any order, with the dates in either
+// of the notebook's forms, give the same page; a pupil's chart stays
+// readable from one session (annee.csv's NINA) to a school year (its CLARA;
+// annee.py writes the file).
 #include "notebook/report.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -24,20 +28,35 @@ std::string fileText(const std::string& path) {
     return text.str();
 }
 
+ReadResult notebookOf(const std::string& name) {
+    return readNotebook(fileText(kData + name));
+}
+
 std::string classReport(bool pagePerPupil) {
     ReportOptions options;
     options.source = "carnet.csv";
     options.pagePerPupil = pagePerPupil;
-    return reportHtml(readNotebook(fileText(kData + "carnet.csv")), options);
+    return reportHtml(notebookOf("carnet.csv"), options);
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+// The pupils' sections, in their order.
+std::vector<std::string> sections(const std::string& page) {
+    std::vector<std::string> out;
+    for (std::size_t at = page.find("<section class=\"eleve\">"); at != std::string::npos;
+         at = page.find("<section class=\"eleve\">", at + 1))
+        out.push_back(page.substr(at, page.find("</section>", at) - at));
+    return out;
 }
 
 TEST(NotebookReport, TheClassPageIsTheOneCheckedIn) {
-    const std::string page = classReport(false);
-    const std::string golden = kData + "bilan.html";
-    if (std::getenv("ORBELINE_UPDATE_GOLDEN") != nullptr) {
-        std::ofstream(golden, std::ios::binary) << page;
-    }
-    EXPECT_EQ(page, fileText(golden));
+    EXPECT_EQ(classReport(false), fileText(kData + "bilan.html"));
 }
 
 TEST(NotebookReport, ThePageStandsAlone) {
@@ -50,12 +69,13 @@ TEST(NotebookReport, ThePageStandsAlone) {
 
 TEST(NotebookReport, WhatTheTeacherReadsInIt) {
     const std::string page = classReport(false);
-    // Each pupil's row of the class table: sessions, evaluations, first and
-    // last level, the list's time at it, rights in the last evaluation.
-    // LEA: 10 + 16 - 4 = 22, + 17 - 3 = 36, + 15 - 5 = 46, whose list is
-    // 100000 x 0.9^46 = 786 polls; three evaluations and three training sets.
+    // Each pupil's row of the class table: sessions, evaluations, the level
+    // started from (before the first trial), the last level, the list's time
+    // at it, rights in the last evaluation.
+    // LEA: from 10, 10 + 16 - 4 = 22, + 17 - 3 = 36, + 15 - 5 = 46, whose
+    // list is 100000 x 0.9^46 = 786 polls; three evaluations, three sets.
     EXPECT_NE(page.find("<tr><td>LEA</td><td class=\"n\">6</td><td class=\"n\">3</td>"
-                        "<td class=\"n\">22</td><td class=\"n\">46</td>"
+                        "<td class=\"n\">10</td><td class=\"n\">46</td>"
                         "<td class=\"n\">0,39 s</td><td class=\"n\">15 sur 20</td>"),
               std::string::npos);
     // TOM: 10 + 10 - 10; the session of the torn row does not count.
@@ -63,9 +83,9 @@ TEST(NotebookReport, WhatTheTeacherReadsInIt) {
                         "<td class=\"n\">10</td><td class=\"n\">10</td>"
                         "<td class=\"n\">17,43 s</td><td class=\"n\">10 sur 20</td>"),
               std::string::npos);
-    // ZOÉ: 15 + 18 - 2 = 31, then + 19 - 1 = 49.
+    // ZOÉ: from 15, 15 + 18 - 2 = 31, then + 19 - 1 = 49.
     EXPECT_NE(page.find("<tr><td>ZOÉ</td><td class=\"n\">2</td><td class=\"n\">2</td>"
-                        "<td class=\"n\">31</td><td class=\"n\">49</td>"),
+                        "<td class=\"n\">15</td><td class=\"n\">49</td>"),
               std::string::npos);
     // The unreadable rows, named.
     EXPECT_NE(page.find("2 lignes n'ont pas pu être lues"), std::string::npos);
@@ -78,9 +98,279 @@ TEST(NotebookReport, WhatTheTeacherReadsInIt) {
               std::string::npos);
 }
 
+// A new pupil's `bilan` row says 0 before (the results screen's former
+// level): each evaluation reads from where its first trial started.
+TEST(NotebookReport, EachEvaluationFromWhereItStartedToWhereItEnded) {
+    const std::string page = classReport(false);
+    EXPECT_NE(page.find("Évaluations : 15/09/2026 niveau 10 → 22 ; 13/10/2026 niveau 22 → 36 ; "
+                        "15/12/2026 niveau 36 → 46."),
+              std::string::npos);
+    EXPECT_NE(page.find("Niveau de départ : 10 (liste de 17,43 s)."), std::string::npos);
+    // ZOÉ: her `bilan` row says 12 before, her first trial started at 15.
+    EXPECT_NE(page.find("Évaluations : 16/09/2026 niveau 15 → 31 ; "), std::string::npos);
+    EXPECT_EQ(page.find("niveau 0 →"), std::string::npos);
+    EXPECT_EQ(page.find("Premier niveau"), std::string::npos);
+    // One evaluation in the week still shows where the pupil came from.
+    const std::string nina = sections(reportHtml(notebookOf("annee.csv"), {})).at(1);
+    EXPECT_NE(nina.find("Évaluations : 14/06/2027 niveau 15 → 23."), std::string::npos);
+}
+
+// An evaluation whose 20 trials are there but whose `bilan` row is not
+// (the program stopped on the results screen) still counts.
+TEST(NotebookReport, AnEvaluationWithoutItsEndRowStillCounts) {
+    ReadResult read = notebookOf("carnet.csv");
+    std::erase_if(read.rows, [](const Row& row) { return row[kActivity] == kEndActivity; });
+    const std::string page = reportHtml(read, {});
+    EXPECT_NE(page.find("<tr><td>LEA</td><td class=\"n\">6</td><td class=\"n\">3</td>"
+                        "<td class=\"n\">10</td><td class=\"n\">46</td>"),
+              std::string::npos);
+    EXPECT_NE(page.find("niveau 36 → 46."), std::string::npos);
+}
+
+// The rows as a spreadsheet may leave them: sorted newest first, shuffled,
+// the dates in the form new rows have ("2026-12-24 09:15:02", the offset in
+// a column of its own) or a mix of both.
+std::vector<std::pair<std::string, ReadResult>> reorderings(const ReadResult& read) {
+    std::vector<std::pair<std::string, ReadResult>> out;
+    ReadResult r = read;
+    std::reverse(r.rows.begin(), r.rows.end());
+    out.emplace_back("reversed", r);
+    r = read;
+    std::stable_sort(r.rows.begin(), r.rows.end(),
+                     [](const Row& a, const Row& b) { return a[kDate] > b[kDate]; });
+    out.emplace_back("newest first", r);
+    r = read;
+    std::stable_sort(r.rows.begin(), r.rows.end(),
+                     [](const Row& a, const Row& b) { return a[kPupil] > b[kPupil]; });
+    out.emplace_back("by pupil", r);
+    for (unsigned seed : {1u, 2u, 3u}) {
+        r = read;
+        std::shuffle(r.rows.begin(), r.rows.end(), std::mt19937(seed));
+        out.emplace_back("shuffled " + std::to_string(seed), r);
+    }
+    const auto newForm = [](Row row) {
+        std::string& date = row[kDate];
+        if (date.size() > 19) date.resize(19);
+        if (date.size() > 10 && date[10] == 'T') date[10] = ' ';
+        return row;
+    };
+    r = read;
+    for (Row& row : r.rows) row = newForm(row);
+    out.emplace_back("new date form", r);
+    r = read;
+    for (std::size_t i = 0; i < r.rows.size(); i += 2) r.rows[i] = newForm(r.rows[i]);
+    std::shuffle(r.rows.begin(), r.rows.end(), std::mt19937(4));
+    out.emplace_back("both forms, shuffled", r);
+    return out;
+}
+
+TEST(NotebookReport, TheSameRowsInAnyOrderGiveTheSamePage) {
+    for (const char* file : {"carnet.csv", "annee.csv"}) {
+        const ReadResult read = notebookOf(file);
+        for (bool perPupil : {false, true}) {
+            ReportOptions options;
+            options.pagePerPupil = perPupil;
+            const std::string page = reportHtml(read, options);
+            for (const auto& [how, rows] : reorderings(read))
+                EXPECT_EQ(reportHtml(rows, options), page) << file << ", " << how;
+        }
+    }
+}
+
+// The pupil's training sets, each with its height and place.
+std::vector<std::string> setMarks(const std::string& svg) {
+    std::vector<std::string> out;
+    const std::regex mark("<rect class=\"serie\" [^>]*>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), mark); it != std::sregex_iterator();
+         ++it)
+        out.push_back(it->str());
+    return out;
+}
+
+TEST(NotebookReport, TwoTrainingSetsOfOneSessionAreTwoMarks) {
+    // NINA's one session: an evaluation, then two sets.
+    const std::string nina = sections(reportHtml(notebookOf("annee.csv"), {})).at(1);
+    const std::vector<std::string> marks = setMarks(nina);
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_NE(marks[0].substr(0, marks[0].find(" y=")), marks[1].substr(0, marks[1].find(" y=")));
+    // A notebook written faster than its clock: three sets of one session
+    // with one date, in either order, are three sets of their own.
+    ReadResult read;
+    for (int set = 0; set < 3; ++set)
+        for (int trial = 1; trial <= 10; ++trial)
+            read.rows.push_back(
+                Row{{"2026-12-24T09:15:02+01:00", "S1", "INES", "CE1", "entrainement",
+                     std::to_string(trial), "colonne", "20", "4", trial <= 7 + set ? "4" : "5",
+                     trial <= 7 + set ? "oui" : "non", "3,00", "1,00", "12", "12"}});
+    for (bool reversed : {false, true}) {
+        if (reversed) std::reverse(read.rows.begin(), read.rows.end());
+        const std::string page = reportHtml(read, {});
+        EXPECT_NE(page.find("3 séries d'entraînement"), std::string::npos) << reversed;
+        EXPECT_EQ(setMarks(page).size(), 3u) << reversed;
+        for (const char* label : {">7/10</text>", ">8/10</text>", ">9/10</text>"})
+            EXPECT_NE(page.find(label), std::string::npos) << reversed << label;
+    }
+}
+
+// What the chart draws, read back from its SVG: each text's box (11 px
+// DejaVu Sans, whose widest digit is 7 px across, 9 px above the baseline
+// and 3 below), each training mark's and each point's box.
+struct Shape {
+    std::string what;
+    double x0, y0, x1, y1;
+};
+
+std::size_t characters(const std::string& text) {
+    std::size_t n = 0;
+    for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+double attribute(const std::string& tag, const std::string& name) {
+    std::smatch m;
+    const std::regex value(" " + name + "=\"([-0-9.]+)\"");
+    if (!std::regex_search(tag, m, value)) ADD_FAILURE() << name << " in " << tag;
+    return std::stod(m[1]);
+}
+
+std::vector<Shape> shapesOf(const std::string& svg) {
+    std::vector<Shape> out;
+    const std::regex text("<text ([^>]*)>([^<]*)</text>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator();
+         ++it) {
+        const std::string tag = " " + (*it)[1].str(), content = (*it)[2].str();
+        const double x = attribute(tag, "x"), y = attribute(tag, "y");
+        const double width = 7.0 * static_cast<double>(characters(content));
+        double from = x - width / 2;
+        if (tag.find("text-anchor=\"start\"") != std::string::npos) from = x;
+        if (tag.find("text-anchor=\"end\"") != std::string::npos) from = x - width;
+        out.push_back(Shape{"text «" + content + "»", from, y - 9, from + width, y + 3});
+    }
+    for (const std::string& mark : setMarks(svg)) {
+        const double x = attribute(mark, "x"), y = attribute(mark, "y");
+        out.push_back(Shape{"set " + mark, x, y, x + attribute(mark, "width"),
+                            y + attribute(mark, "height")});
+    }
+    const std::regex point("<circle [^>]*>");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), point);
+         it != std::sregex_iterator(); ++it) {
+        const std::string tag = it->str();
+        const double x = attribute(tag, "cx"), y = attribute(tag, "cy"), r = attribute(tag, "r");
+        out.push_back(Shape{"point " + tag, x - r, y - r, x + r, y + r});
+    }
+    return out;
+}
+
+bool overlap(const Shape& a, const Shape& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// Nothing on the chart runs into anything else but a point into a point
+// (the line goes through them), and it all stays inside the picture.
+void expectReadable(const std::string& svg, const std::string& who) {
+    const std::vector<Shape> shapes = shapesOf(svg);
+    const double width = attribute(svg, "width"), height = attribute(svg, "height");
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        const Shape& a = shapes[i];
+        EXPECT_TRUE(a.x0 >= 0 && a.y0 >= 0 && a.x1 <= width && a.y1 <= height)
+            << who << ": " << a.what << " leaves the chart";
+        for (std::size_t j = i + 1; j < shapes.size(); ++j) {
+            const Shape& b = shapes[j];
+            if (a.what.starts_with("point") && b.what.starts_with("point")) continue;
+            EXPECT_FALSE(overlap(a, b)) << who << ": " << a.what << " meets " << b.what;
+        }
+    }
+}
+
+TEST(NotebookReport, AChartStaysReadableFromOneSessionToASchoolYear) {
+    const std::string page = reportHtml(notebookOf("annee.csv"), {});
+    const std::vector<std::string> pupils = sections(page);
+    ASSERT_EQ(pupils.size(), 2u);
+    const std::string& year = pupils[0];  // CLARA: 36 weeks, 72 evaluations, 180 sets
+    const std::string& once = pupils[1];  // NINA: one session
+    expectReadable(year, "CLARA");
+    expectReadable(once, "NINA");
+    for (const std::string& p : sections(classReport(false))) expectReadable(p, p.substr(0, 40));
+    // Every set a mark of its own, side by side.
+    for (const std::string* pupil : {&year, &once}) {
+        std::vector<Shape> marks;
+        for (const Shape& s : shapesOf(*pupil))
+            if (s.what.starts_with("set")) marks.push_back(s);
+        EXPECT_EQ(marks.size(), pupil == &year ? 180u : 2u);
+    }
+    // The year's axis by month; the start, the last and the highest level
+    // labelled, with their days; no set labelled where they cannot all be.
+    for (const char* month : {">sept.</text>", ">janv.</text>", ">juin</text>"})
+        EXPECT_NE(year.find(month), std::string::npos) << month;
+    EXPECT_NE(year.find(">départ 15 (10,29 s)</text>"), std::string::npos);
+    EXPECT_NE(year.find(">59 (0,10 s)</text>"), std::string::npos);
+    EXPECT_NE(year.find(">07/09</text>"), std::string::npos);
+    EXPECT_NE(year.find(">08/07</text>"), std::string::npos);
+    EXPECT_EQ(year.find("/10</text>"), std::string::npos);
+    // One session: its month, its day, both levels, both sets' answers.
+    for (const char* label : {">juin 2027</text>", ">14/06</text>", ">départ 15 (10,29 s)</text>",
+                              ">23 (4,43 s)</text>"})
+        EXPECT_NE(once.find(label), std::string::npos) << label;
+    EXPECT_EQ(occurrences(once, "/10</text>"), 2u);
+}
+
+// Dates no class has (year 0, year 9999, a word) still give a page, its
+// chart readable, the rows of each in their order.
+TEST(NotebookReport, DatesNoClassHasStillGiveAReadablePage) {
+    ReadResult read;
+    const char* dates[] = {"0000-00-00T00:00:00+01:00", "9999-12-31 23:59:59", "hier"};
+    for (const char* date : dates)
+        for (int trial = 1; trial <= 10; ++trial)
+            read.rows.push_back(Row{{date, std::string("S") + date, "INES", "CE1", "entrainement",
+                                     std::to_string(trial), "colonne", "20", "4", "4", "oui",
+                                     "3,00", "1,00", "12", "12"}});
+    const std::string page = reportHtml(read, {});
+    EXPECT_NE(page.find("3 séries d'entraînement"), std::string::npos);
+    const std::vector<std::string> pupils = sections(page);
+    ASSERT_EQ(pupils.size(), 1u);
+    expectReadable(pupils[0], "INES");
+    EXPECT_EQ(setMarks(pupils[0]).size(), 3u);
+}
+
+constexpr const char* kLevelNote = "pas une mesure de la fluence de lecture en mots par minute";
+
 TEST(NotebookReport, OnePupilPerPrintedPageOnRequest) {
     EXPECT_EQ(classReport(false).find("<body class=\"par-eleve\">"), std::string::npos);
     EXPECT_NE(classReport(true).find("<body class=\"par-eleve\">"), std::string::npos);
+}
+
+// Each pupil's page can be handed to a family: whose it is, the class, the
+// period and the day it was printed (given, so the page is the same for the
+// same rows); what a level means is said once, not under every pupil.
+TEST(NotebookReport, EachPupilsPageSaysWhoseWhatAndWhen) {
+    ReportOptions options;
+    options.pagePerPupil = true;
+    options.printedOn = "2027-06-30";
+    const std::string page = reportHtml(notebookOf("carnet.csv"), options);
+    const std::vector<std::string> pupils = sections(page);
+    ASSERT_EQ(pupils.size(), 3u);
+    const char* expected[][3] = {
+        {"<h2>LEA</h2>", "Classe : CE1.", "Période : du 15/09/2026 au 15/12/2026."},
+        {"<h2>TOM</h2>", "Classe : CE1.", "Période : du 15/09/2026 au 06/10/2026."},
+        {"<h2>ZOÉ</h2>", "Classe : CE1.", "Période : du 16/09/2026 au 16/11/2026."}};
+    for (std::size_t i = 0; i < pupils.size(); ++i) {
+        EXPECT_NE(pupils[i].find("ORBELINE — bilan de l'élève, imprimé le 30/06/2027"),
+                  std::string::npos)
+            << i;
+        for (const char* part : expected[i])
+            EXPECT_NE(pupils[i].find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(occurrences(page, kLevelNote), 1u);
+    EXPECT_EQ(occurrences(classReport(false), kLevelNote), 1u);
+    // The day given is the day shown, in either form of a date.
+    options.printedOn = "2027-01-04 08:30:00";
+    EXPECT_NE(reportHtml(notebookOf("carnet.csv"), options).find("imprimé le 04/01/2027"),
+              std::string::npos);
+    // The class page is the same whatever the day.
+    ReportOptions later;
+    later.source = "carnet.csv";
+    later.printedOn = "2030-01-01";
+    EXPECT_EQ(reportHtml(notebookOf("carnet.csv"), later), classReport(false));
 }
 
 TEST(NotebookReport, AnEmptyNotebookStillGivesAPage) {
