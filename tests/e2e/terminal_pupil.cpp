@@ -311,13 +311,11 @@ void TerminalPupil::signInUpToClass(std::string_view typed) {
 }
 
 void TerminalPupil::startUpTo(char limit) {
-    await(ScreenKind::Title);
-    type(" ");
-    await(ScreenKind::Splash);
-    type(" ");
-    await(ScreenKind::Teacher);
-    type(std::string(1, limit));
-    await(ScreenKind::Intro);
+    testing::startUpTo(*this, limit);
+}
+
+void TerminalPupil::startUpToName(char limit) {
+    testing::startUpToName(*this, limit);
 }
 
 void TerminalPupil::signInNew(const std::string& name, const std::string& schoolClass) {

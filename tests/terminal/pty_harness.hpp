@@ -109,6 +109,10 @@ private:
     std::string errors_;
 };
 
+// The peak resident memory of a process (VmHWM of /proc/PID/status) in
+// KiB, or -1 when it cannot be read.
+long vmHighWaterKb(pid_t pid);
+
 // Modes that matter, compared field by field.
 bool sameModes(const termios& a, const termios& b);
 

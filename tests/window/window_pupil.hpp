@@ -38,18 +38,9 @@ public:
         }
     }
 
-    // Title, splash, the CP limit and the intro, up to the name field.
-    void startUpToName() {
-        await(ScreenKind::Title);
-        type(" ");
-        await(ScreenKind::Splash);
-        type(" ");
-        await(ScreenKind::Teacher);
-        type("1");
-        await(ScreenKind::Intro);
-        leave(ScreenKind::Intro, " ");
-        await(ScreenKind::Name);
-    }
+    // Title, splash, the teacher's limit (CP unless told) and the intro, up
+    // to the name field, as at the terminal.
+    void startUpToName(char limit = '1') { testing::startUpToName(*this, limit); }
 
     int awaitList(int listSize) {
         ListReading reading;
