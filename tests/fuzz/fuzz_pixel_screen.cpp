@@ -4,8 +4,8 @@
 // into a mirror (as a front-end uploads it), makes the mirror equal the kept
 // image; after the last, the kept image equals a fresh render. Every prefix
 // of an input is an input too, so the render is checked after every step of
-// some input while one input costs a single render: the fuzzer runs
-// thousands a second instead of twenty.
+// some input while one input costs a single render, and an input can play
+// hundreds of steps: a whole screen of the program, from the seeds.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -47,7 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orbeline::TextScreen screen(platform);
     FuzzReader in{data, size};
     FontSize font = static_cast<FontSize>(in.byte() % 3);
-    pixels::PixelScreen kept(font);
+    // One kept screen for every input, made new by setSize (which draws all
+    // again at the next update, as a fresh one does), so that its memory is
+    // not asked for again.
+    static pixels::PixelScreen kept;
+    kept.setSize(font);
     pixels::Image* mirror = &blackMirror(font);
     bool cursorOn = true;
     int steps = 0;
