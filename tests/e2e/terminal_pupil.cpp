@@ -322,12 +322,7 @@ void TerminalPupil::signInNew(const std::string& name, const std::string& school
     await(ScreenKind::Intro);
     leave(ScreenKind::Intro, " ");
     await(ScreenKind::Name);
-    type(name + "\r");
-    await(ScreenKind::UsedBefore);
-    type("non\r");
-    await(ScreenKind::SchoolClass);
-    type(schoolClass + "\r");
-    await(ScreenKind::ActivityMenu);
+    testing::signInNewFromName(*this, name, schoolClass);
 }
 
 void TerminalPupil::signInReturning(const std::string& name, int level) {

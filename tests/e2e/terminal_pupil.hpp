@@ -167,5 +167,16 @@ void startUpToName(Pupil& pupil, char limit) {
     pupil.leave(ScreenKind::Intro, " ");
     pupil.await(ScreenKind::Name);
 }
+// From the name field: a new pupil's name, "non" to having used the program
+// before, and the class ("CP" ...), up to the activity menu.
+template <class Pupil>
+void signInNewFromName(Pupil& pupil, const std::string& name, const std::string& schoolClass) {
+    pupil.type(name + "\r");
+    pupil.await(ScreenKind::UsedBefore);
+    pupil.type("non\r");
+    pupil.await(ScreenKind::SchoolClass);
+    pupil.type(schoolClass + "\r");
+    pupil.await(ScreenKind::ActivityMenu);
+}
 
 }  // namespace orbeline::testing
