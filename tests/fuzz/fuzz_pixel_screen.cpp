@@ -22,17 +22,6 @@ namespace {
 
 namespace pixels = orbeline::pixels;
 
-// A front-end's copy of the image: black until the first upload. Kept from
-// one input to the next so that its memory is not asked for again.
-pixels::Image& blackMirror(pixels::FontSize font) {
-    static pixels::Image mirror;
-    mirror.width = pixels::imageWidth(font);
-    mirror.height = pixels::imageHeight(font);
-    mirror.pixels.assign(static_cast<std::size_t>(mirror.width) * mirror.height,
-                         pixels::rgb(0, 0, 0));
-    return mirror;
-}
-
 bool samePixels(const pixels::Image& a, const pixels::Image& b) {
     return a.width == b.width && a.height == b.height &&
            std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(pixels::Pixel)) ==
@@ -52,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // not asked for again.
     static pixels::PixelScreen kept;
     kept.setSize(font);
-    pixels::Image* mirror = &blackMirror(font);
+    // A front-end's copy of the image, black (as the kept image is before
+    // its first update) until the first upload; kept too.
+    static pixels::Image mirror;
+    mirror = kept.image();
     bool cursorOn = true;
     int steps = 0;
     while (in.more() && steps++ < 256) {
@@ -83,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     font = static_cast<FontSize>(in.byte() % 3);
                     if (font != kept.size()) {
                         kept.setSize(font);
-                        mirror = &blackMirror(font);
+                        mirror = kept.image();
                     }
                     break;
                 }
@@ -100,9 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(box.x >= 0 && box.width >= 0 && box.x + box.width <= image.width);
         for (int y = box.y; y < box.y + box.height; ++y) {
             const auto from = static_cast<std::ptrdiff_t>(y) * image.width + box.x;
-            std::copy_n(image.pixels.begin() + from, box.width, mirror->pixels.begin() + from);
+            std::memcpy(mirror.pixels.data() + from, image.pixels.data() + from,
+                        static_cast<std::size_t>(box.width) * sizeof(pixels::Pixel));
         }
-        FUZZ_CHECK(samePixels(*mirror, image));
+        FUZZ_CHECK(samePixels(mirror, image));
     }
     kept.update(screen, cursorOn);
     FUZZ_CHECK(samePixels(kept.image(), pixels::render(screen, font, cursorOn)));
