@@ -89,11 +89,7 @@ long pollsFor(int level) {
 
 // Times the process went to sleep of its own accord: its wake-ups.
 long voluntarySwitches(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    return -1;
+    return statusField(pid, "voluntary_ctxt_switches:");
 }
 
 void endByTerm(PtySession& session) {

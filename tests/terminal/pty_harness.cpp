@@ -410,11 +410,11 @@ Captured runCaptured(const std::string& program, const std::vector<std::string>&
     return captured;
 }
 
-long vmHighWaterKb(pid_t pid) {
+long statusField(pid_t pid, std::string_view field) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
     return -1;
 }
 
