@@ -76,6 +76,10 @@ float computePollBudget(float budgetBase, float level) {
     return storeReal(20 * static_cast<long double>(b));
 }
 
+long listPolls(float pollBudget) {
+    return std::max(1L, static_cast<long>(floor(pollBudget)));
+}
+
 std::optional<long> waitForSpace(Console& console, float pollBudget) {
     float pollCount = 1;
     for (;;) {
@@ -156,7 +160,7 @@ bool runSearchTrial(Console& console, const ActivityProfile& profile, const Word
     if (profile.movesLevel) level = storeReal(level + (right ? 1.0L : -1.0L));
     if (facts != nullptr) {
         facts->listSize = list.size();
-        facts->budgetPolls = std::max(1L, static_cast<long>(floor(pollBudget)));
+        facts->budgetPolls = listPolls(pollBudget);
         facts->pollsUntilSpace = spaceAt;
         facts->targetIndex = targetIndex;
         facts->answerText = typed;

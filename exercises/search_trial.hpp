@@ -79,6 +79,9 @@ void printListItem(TextScreen& screen, int k, const std::string& word, bool lead
 // The polls the list stays for, times 20: b - b/10 per level step, every
 // step and the product stored to single precision.
 float computePollBudget(float budgetBase, float level);
+// The polls a list stays for when no space comes: the budget's whole part,
+// at least one.
+long listPolls(float pollBudget);
 
 // Polls until a space comes or floor(pollBudget) polls (at least one) are
 // spent; every other key polled is dropped. The poll the space came at, or

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
@@ -230,50 +231,50 @@ void teacherLimitScreen(Console& console, RunState& state) {
     state.bankLimit = capForChoice(nearestWhole(choice));
 }
 
-float activityMenu(Console& console) {
+namespace {
+
+// A menu's lines, each at its place and ended, the cursor then left where
+// the answer goes; drawn again after any key that is not one of its choices
+// 1 to `choices`, and cleared once one comes.
+struct MenuLine {
+    int row, column;
+    std::string text;
+};
+float menuChoice(Console& console, bool hideCursor, const std::vector<MenuLine>& lines, int choices,
+                 int answerRow, int answerColumn) {
     TextScreen& screen = console.screen;
-    float activityChoice = 0;
+    float choice = 0;
     do {
         screen.clearScreen();
-        screen.moveCursor(3, 1);
-        screen.setCursorVisible(0);
-        screen.printText("TU VEUX:");
-        screen.endLine();
-        screen.moveCursor(10, 6);
-        screen.printText("1  EVALUER TON NIVEAU");
-        screen.endLine();
-        screen.moveCursor(12, 6);
-        screen.printText("2  T'ENTRAINER ");
-        screen.endLine();
-        screen.moveCursor(24, 1);
-        activityChoice = keyValue(console);
-    } while (activityChoice != 1 && activityChoice != 2);
+        if (hideCursor) screen.setCursorVisible(0);
+        for (const MenuLine& line : lines) {
+            screen.moveCursor(line.row, line.column);
+            screen.printText(line.text);
+            screen.endLine();
+        }
+        screen.moveCursor(answerRow, answerColumn);
+        choice = keyValue(console);
+    } while (choice < 1 || choice > choices);
     screen.clearScreen();
-    return activityChoice;
+    return choice;
+}
+
+}  // namespace
+
+float activityMenu(Console& console) {
+    return menuChoice(
+        console, true,
+        {{3, 1, "TU VEUX:"}, {10, 6, "1  EVALUER TON NIVEAU"}, {12, 6, "2  T'ENTRAINER "}}, 2, 24,
+        1);
 }
 
 float nextStepMenu(Console& console, const PupilRecord& pupil) {
-    TextScreen& screen = console.screen;
-    float nextStepChoice = 0;
-    do {
-        screen.clearScreen();
-        screen.moveCursor(5, 1);
-        screen.printText("1  ");
-        screen.printText(pupil.studentName);
-        screen.printText(", C 'EST ENCORE A TOI");
-        screen.endLine();
-        screen.moveCursor(7, 1);
-        screen.printText("2  PASSAGE A UN NOUVEL ELEVE");
-        screen.endLine();
-        screen.moveCursor(9, 1);
-        screen.printText("3  FIN ");
-        screen.endLine();
-        // The cursor keeps the visibility the activity left it with.
-        screen.moveCursor(15, 5);
-        nextStepChoice = keyValue(console);
-    } while (nextStepChoice < 1 || nextStepChoice > 3);
-    screen.clearScreen();
-    return nextStepChoice;
+    // The cursor keeps the visibility the activity left it with.
+    return menuChoice(console, false,
+                      {{5, 1, "1  " + pupil.studentName + ", C 'EST ENCORE A TOI"},
+                       {7, 1, "2  PASSAGE A UN NOUVEL ELEVE"},
+                       {9, 1, "3  FIN "}},
+                      3, 15, 5);
 }
 
 void endOfRun(Console& console) {

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "exercises/search_trial.hpp"
+#include "exercises/training.hpp"
 #include "platform/pacing.hpp"
 #include "tests/e2e/terminal_pupil.hpp"
 
@@ -79,29 +81,15 @@ std::size_t settled(PtySession& session, std::chrono::milliseconds quiet = 150ms
     return session.output().size();
 }
 
-// The poll budget as the trial computes it: reals stored in single
-// precision, expressions in extended precision.
-long pollsFor(float base, int level) {
-    float b = base;
-    for (int i = 1; i <= level; ++i) b = static_cast<float>(b - static_cast<long double>(b) / 10);
-    return static_cast<long>(std::floor(static_cast<float>(20 * static_cast<long double>(b))));
-}
-
-long vmHighWaterKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
+// The polls of a training list at a level, as the trial works them out.
+long pollsFor(int level) {
+    return orbeline::listPolls(
+        orbeline::computePollBudget(orbeline::kTrainingBudgetBase, static_cast<float>(level)));
 }
 
 // Times the process went to sleep of its own accord: its wake-ups.
 long voluntarySwitches(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
-    return -1;
+    return statusField(pid, "voluntary_ctxt_switches:");
 }
 
 void endByTerm(PtySession& session) {
@@ -138,11 +126,7 @@ void wholeRun() {
     pupil.await(ScreenKind::Title);
     settled(*session);
     const long titleKb = vmHighWaterKb(session->pid());
-    pupil.type(" ");
-    pupil.await(ScreenKind::Splash);
-    pupil.type(" ");
-    pupil.await(ScreenKind::Teacher);
-    pupil.type("5");
+    pupil.startUpTo('5');
     pupil.signInNew("lea", "CP");
     std::size_t end = settled(*session);
 
@@ -210,15 +194,7 @@ void wholeRun() {
 
 // From the start to the sign-in's name field.
 void toNameField(PtySession& session, TerminalPupil& pupil) {
-    pupil.await(ScreenKind::Title);
-    pupil.type(" ");
-    pupil.await(ScreenKind::Splash);
-    pupil.type(" ");
-    pupil.await(ScreenKind::Teacher);
-    pupil.type("5");
-    pupil.await(ScreenKind::Intro);
-    pupil.leave(ScreenKind::Intro, " ");
-    pupil.await(ScreenKind::Name);
+    pupil.startUpToName('5');
     settled(session);
 }
 
@@ -324,7 +300,7 @@ std::vector<double> listTimes(int instances, int trialsEach, int level) {
 
 void thirtyAtOnce(int instances, int trialsEach) {
     constexpr int kLevel = 20;
-    const long polls = pollsFor(3300, kLevel);
+    const long polls = pollsFor(kLevel);
     const double nominal = static_cast<double>(polls) / orbeline::pacing::kPollsPerSecond;
     const auto deviations = [&](const std::vector<double>& seconds) {
         std::vector<double> ms;
@@ -382,7 +358,7 @@ int main(int argc, char** argv) {
     try {
         if (rawLevel >= 0) {
             // One program's list times at a training level, one per line.
-            std::printf("polls %ld\n", pollsFor(3300, rawLevel));
+            std::printf("polls %ld\n", pollsFor(rawLevel));
             for (double s : listTimes(1, 5, rawLevel)) std::printf("%.6f\n", s);
             return 0;
         }

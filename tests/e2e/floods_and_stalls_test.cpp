@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 
 #include "tests/e2e/terminal_pupil.hpp"
@@ -17,14 +16,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kProgram = ORBELINE_BINARY;
-
-long vmHighWaterKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
-}
 
 TEST(Floods, ATenMegabytePasteIntoTheNameFieldKeepsTheMemoryBounded) {
     PtyOptions options;

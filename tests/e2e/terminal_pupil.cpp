@@ -311,25 +311,18 @@ void TerminalPupil::signInUpToClass(std::string_view typed) {
 }
 
 void TerminalPupil::startUpTo(char limit) {
-    await(ScreenKind::Title);
-    type(" ");
-    await(ScreenKind::Splash);
-    type(" ");
-    await(ScreenKind::Teacher);
-    type(std::string(1, limit));
-    await(ScreenKind::Intro);
+    testing::startUpTo(*this, limit);
+}
+
+void TerminalPupil::startUpToName(char limit) {
+    testing::startUpToName(*this, limit);
 }
 
 void TerminalPupil::signInNew(const std::string& name, const std::string& schoolClass) {
     await(ScreenKind::Intro);
     leave(ScreenKind::Intro, " ");
     await(ScreenKind::Name);
-    type(name + "\r");
-    await(ScreenKind::UsedBefore);
-    type("non\r");
-    await(ScreenKind::SchoolClass);
-    type(schoolClass + "\r");
-    await(ScreenKind::ActivityMenu);
+    testing::signInNewFromName(*this, name, schoolClass);
 }
 
 void TerminalPupil::signInReturning(const std::string& name, int level) {

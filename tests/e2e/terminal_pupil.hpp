@@ -111,8 +111,10 @@ public:
     // screen is one it ignores or redraws for.
     void leave(ScreenKind kind, std::string_view bytes);
 
-    // Title, splash and the teacher's limit (1 to 5), up to the introduction.
+    // Title, splash and the teacher's limit (1 to 5), up to the introduction
+    // (startUpTo below); ... and past it, up to the name field.
     void startUpTo(char limit);
+    void startUpToName(char limit);
     // From the intro screen: the name "ana", a new pupil, and `typed` on the
     // class question's line, not yet ended.
     void signInUpToClass(std::string_view typed);
@@ -145,5 +147,36 @@ public:
 private:
     PtySession& session_;
 };
+
+// The keys of the start, the same for a pupil at the terminal and at the
+// window: title, splash and the teacher's limit (1 to 5), up to the
+// introduction; startUpToName goes on past it to the name field.
+template <class Pupil>
+void startUpTo(Pupil& pupil, char limit) {
+    pupil.await(ScreenKind::Title);
+    pupil.type(" ");
+    pupil.await(ScreenKind::Splash);
+    pupil.type(" ");
+    pupil.await(ScreenKind::Teacher);
+    pupil.type(std::string(1, limit));
+    pupil.await(ScreenKind::Intro);
+}
+template <class Pupil>
+void startUpToName(Pupil& pupil, char limit) {
+    startUpTo(pupil, limit);
+    pupil.leave(ScreenKind::Intro, " ");
+    pupil.await(ScreenKind::Name);
+}
+// From the name field: a new pupil's name, "non" to having used the program
+// before, and the class ("CP" ...), up to the activity menu.
+template <class Pupil>
+void signInNewFromName(Pupil& pupil, const std::string& name, const std::string& schoolClass) {
+    pupil.type(name + "\r");
+    pupil.await(ScreenKind::UsedBefore);
+    pupil.type("non\r");
+    pupil.await(ScreenKind::SchoolClass);
+    pupil.type(schoolClass + "\r");
+    pupil.await(ScreenKind::ActivityMenu);
+}
 
 }  // namespace orbeline::testing

@@ -1,11 +1,15 @@
 // The pixel screen's incremental update against a full render: arbitrary
 // printing, cursor moves and shows, colours, width and font changes and
-// blink phases; after each, the kept image equals a fresh render, and the
-// part it reports changed, copied alone into a mirror (as a front-end
-// uploads it), makes the mirror equal it too.
+// blink phases. After every step the part it reports changed, copied alone
+// into a mirror (as a front-end uploads it), makes the mirror equal the kept
+// image; after the last, the kept image equals a fresh render. Every prefix
+// of an input is an input too, so the render is checked after every step of
+// some input while one input costs a single render, and an input can play
+// hundreds of steps: a whole screen of the program, from the seeds.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "console/run_error.hpp"
@@ -14,19 +18,36 @@
 #include "tests/fuzz/fuzz_check.hpp"
 #include "tests/support/scripted_platform.hpp"
 
+namespace {
+
+namespace pixels = orbeline::pixels;
+
+bool samePixels(const pixels::Image& a, const pixels::Image& b) {
+    return a.width == b.width && a.height == b.height &&
+           std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(pixels::Pixel)) ==
+               0;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    namespace pixels = orbeline::pixels;
     using pixels::FontSize;
     orbeline::testing::ScriptedPlatform platform;
     orbeline::TextScreen screen(platform);
     FuzzReader in{data, size};
     FontSize font = static_cast<FontSize>(in.byte() % 3);
-    pixels::PixelScreen kept(font);
-    pixels::Image mirror = pixels::render(screen, font, false);
-    std::fill(mirror.pixels.begin(), mirror.pixels.end(), pixels::rgb(0, 0, 0));
+    // One kept screen for every input, made new by setSize (which draws all
+    // again at the next update, as a fresh one does), so that its memory is
+    // not asked for again.
+    static pixels::PixelScreen kept;
+    kept.setSize(font);
+    // A front-end's copy of the image, black (as the kept image is before
+    // its first update) until the first upload; kept too.
+    static pixels::Image mirror;
+    mirror = kept.image();
     bool cursorOn = true;
     int steps = 0;
-    while (in.more() && steps++ < 16) {
+    while (in.more() && steps++ < 256) {
         try {
             switch (in.byte() % 7) {
                 case 0:
@@ -54,8 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     font = static_cast<FontSize>(in.byte() % 3);
                     if (font != kept.size()) {
                         kept.setSize(font);
-                        mirror = pixels::render(screen, font, false);
-                        std::fill(mirror.pixels.begin(), mirror.pixels.end(), pixels::rgb(0, 0, 0));
+                        mirror = kept.image();
                     }
                     break;
                 }
@@ -64,18 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // A run error (a code the screen refuses) changes nothing drawn.
         }
         kept.update(screen, cursorOn);
-        const pixels::Image whole = pixels::render(screen, font, cursorOn);
         const pixels::Image& image = kept.image();
-        FUZZ_CHECK(image.width == whole.width && image.height == whole.height);
-        FUZZ_CHECK(image.pixels == whole.pixels);
+        FUZZ_CHECK(image.width == pixels::imageWidth(font) &&
+                   image.height == pixels::imageHeight(font));
         const pixels::PixelScreen::Box box = kept.changed();
         FUZZ_CHECK(box.y >= 0 && box.height >= 0 && box.y + box.height <= image.height);
         FUZZ_CHECK(box.x >= 0 && box.width >= 0 && box.x + box.width <= image.width);
         for (int y = box.y; y < box.y + box.height; ++y) {
             const auto from = static_cast<std::ptrdiff_t>(y) * image.width + box.x;
-            std::copy_n(image.pixels.begin() + from, box.width, mirror.pixels.begin() + from);
+            std::memcpy(mirror.pixels.data() + from, image.pixels.data() + from,
+                        static_cast<std::size_t>(box.width) * sizeof(pixels::Pixel));
         }
-        FUZZ_CHECK(mirror.pixels == whole.pixels);
+        FUZZ_CHECK(samePixels(mirror, image));
     }
+    kept.update(screen, cursorOn);
+    FUZZ_CHECK(samePixels(kept.image(), pixels::render(screen, font, cursorOn)));
     return 0;
 }

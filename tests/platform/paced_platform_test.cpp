@@ -119,11 +119,13 @@ TEST(PacedPlatform, AFloodIsTakenABoundedAmountAtATimeAndTheListStillEndsOnTime)
     for (int i = 0; i < 100000; ++i) backend.keyAt(1ms, "x");
     PacedPlatform platform(backend);
     Console console(platform);
-    // Each look takes 64 keys at most; the queue keeps its capacity.
+    // Each look takes 64 keys at most, and none of them is a space: the
+    // list runs its whole budget, neither cut short by the flood nor held
+    // up by it (its end as near as the platform sleeps, kSleepAhead).
     const auto from = backend.elapsed();
-    waitForSpace(console, 4000.0f);
+    EXPECT_EQ(waitForSpace(console, 4000.0f), std::nullopt);
+    EXPECT_GE(backend.elapsed() - from, slices(4000) - pacing::kSleepAhead);
     EXPECT_LE(backend.elapsed() - from, slices(4000));
-    EXPECT_LE(console.keyboard.pending(), Keyboard::kQueueCapacity);
 }
 
 TEST(PacedPlatform, TheCursorBlinksOnItsPhaseWithOneWakeUpEachChange) {

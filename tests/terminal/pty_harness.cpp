@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -407,6 +408,14 @@ Captured runCaptured(const std::string& program, const std::vector<std::string>&
     ::waitpid(pid, &status, 0);
     captured.ending = endingOf(status);
     return captured;
+}
+
+long statusField(pid_t pid, std::string_view field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(field.size()));
+    return -1;
 }
 
 }  // namespace orbeline::testing

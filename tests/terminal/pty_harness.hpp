@@ -109,6 +109,14 @@ private:
     std::string errors_;
 };
 
+// A number of a process's /proc/PID/status ("VmHWM:", in KiB, its peak
+// resident memory; "voluntary_ctxt_switches:", its wake-ups), or -1 when it
+// cannot be read.
+long statusField(pid_t pid, std::string_view field);
+inline long vmHighWaterKb(pid_t pid) {
+    return statusField(pid, "VmHWM:");
+}
+
 // Modes that matter, compared field by field.
 bool sameModes(const termios& a, const termios& b);
 

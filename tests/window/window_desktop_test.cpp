@@ -190,12 +190,7 @@ class WindowLost : public WindowDesktop, public ::testing::WithParamInterface<Lo
 TEST_P(WindowLost, MidListEndsAtOnceWithOneFrenchLine) {
     start();
     pupil_->startUpToName();
-    pupil_->type("tom\r");
-    pupil_->await(ScreenKind::UsedBefore);
-    pupil_->type("non\r");
-    pupil_->await(ScreenKind::SchoolClass);
-    pupil_->type("CP\r");
-    pupil_->await(ScreenKind::ActivityMenu);
+    pupil_->signInNewFromName("tom", "CP");
     pupil_->type("1");
     pupil_->awaitList(40);
     ((*session_).*GetParam().act)();

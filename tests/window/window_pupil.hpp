@@ -38,17 +38,12 @@ public:
         }
     }
 
-    // Title, splash, the CP limit and the intro, up to the name field.
-    void startUpToName() {
-        await(ScreenKind::Title);
-        type(" ");
-        await(ScreenKind::Splash);
-        type(" ");
-        await(ScreenKind::Teacher);
-        type("1");
-        await(ScreenKind::Intro);
-        leave(ScreenKind::Intro, " ");
-        await(ScreenKind::Name);
+    // Title, splash, the teacher's limit (CP unless told) and the intro, up
+    // to the name field, as at the terminal.
+    void startUpToName(char limit = '1') { testing::startUpToName(*this, limit); }
+    // From the name field: a new pupil in a class, up to the activity menu.
+    void signInNewFromName(const std::string& name, const std::string& schoolClass) {
+        testing::signInNewFromName(*this, name, schoolClass);
     }
 
     int awaitList(int listSize) {

@@ -76,12 +76,7 @@ TEST_F(WindowRun, ScreensArePixelExactThenAWholeEvaluationThenFin) {
     pupil_->await(ScreenKind::Intro);
     pupil_->leave(ScreenKind::Intro, " ");
     pupil_->await(ScreenKind::Name);
-    pupil_->type("lea\r");
-    pupil_->await(ScreenKind::UsedBefore);
-    pupil_->type("non\r");
-    pupil_->await(ScreenKind::SchoolClass);
-    pupil_->type("CP\r");
-    pupil_->await(ScreenKind::ActivityMenu);
+    pupil_->signInNewFromName("lea", "CP");
     pupil_->type("1");
 
     int right = 0;
@@ -111,12 +106,7 @@ TEST_F(WindowRun, ScreensArePixelExactThenAWholeEvaluationThenFin) {
 TEST_F(WindowRun, ClosingTheWindowMidListEndsAtOnceWithStatusZero) {
     start();
     pupil_->startUpToName();
-    pupil_->type("tom\r");
-    pupil_->await(ScreenKind::UsedBefore);
-    pupil_->type("non\r");
-    pupil_->await(ScreenKind::SchoolClass);
-    pupil_->type("CP\r");
-    pupil_->await(ScreenKind::ActivityMenu);
+    pupil_->signInNewFromName("tom", "CP");
     pupil_->type("1");
     pupil_->awaitList(40);
     session_->closeWindow();

@@ -8,32 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "tests/support/screen_text.hpp"
-#include "tests/support/scripted_platform.hpp"
 #include "tests/unit/exercises/exercise_robot.hpp"
-#include "tests/unit/exercises/expected_draws.hpp"
+#include "tests/unit/exercises/exercise_test.hpp"
 
 namespace orbeline {
 namespace {
 
-using testing::cellsText;
-using testing::dumpScreen;
-using testing::ExpectedDraws;
-using testing::rowBlank;
-using testing::rowTrimmed;
-
-class LevelEvaluationTest : public ::testing::Test {
+class LevelEvaluationTest : public testing::ExerciseTest {
 protected:
     void SetUp() override {
-        console.screen.setWidth(40);
+        ExerciseTest::SetUp();
         platform.setIdlePollLimit(20);
         robot.attach(platform);
     }
-    testing::ScriptedPlatform platform;
-    Console console{platform};
-    TextScreen& screen = console.screen;
     testing::ExerciseRobot robot;
     WordSource words = testing::distinctWords();
 };

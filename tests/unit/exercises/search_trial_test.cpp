@@ -9,34 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "tests/support/screen_text.hpp"
-#include "tests/support/scripted_platform.hpp"
 #include "tests/unit/exercises/exercise_robot.hpp"
-#include "tests/unit/exercises/expected_draws.hpp"
+#include "tests/unit/exercises/exercise_test.hpp"
 
 namespace orbeline {
 namespace {
 
-using testing::cellsText;
-using testing::dumpScreen;
-using testing::ExpectedDraws;
-using testing::rowBlank;
-using testing::rowTrimmed;
-
-class SearchTrialTest : public ::testing::Test {
+class SearchTrialTest : public testing::ExerciseTest {
 protected:
-    void SetUp() override { console.screen.setWidth(40); }
     SearchList listOf(const std::vector<std::string>& words) {
         SearchList list(static_cast<int>(words.size()));
         for (int k = 1; k <= list.size(); ++k)
             list.slot(k) = words[static_cast<std::size_t>(k - 1)];
         return list;
     }
-    testing::ScriptedPlatform platform;
-    Console console{platform};
-    TextScreen& screen = console.screen;
 };
 
 // ---- the list ---------------------------------------------------------------

@@ -7,26 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
 #include "console/cp437.hpp"
-#include "tests/support/screen_text.hpp"
-#include "tests/support/scripted_platform.hpp"
 #include "tests/unit/exercises/exercise_robot.hpp"
-#include "tests/unit/exercises/expected_draws.hpp"
+#include "tests/unit/exercises/exercise_test.hpp"
 
 namespace orbeline {
 namespace {
 
-using testing::cellsText;
-using testing::dumpScreen;
-using testing::ExpectedDraws;
-using testing::rowBlank;
-using testing::rowTrimmed;
-
-class TrainingTest : public ::testing::Test {
+class TrainingTest : public testing::ExerciseTest {
 protected:
     void SetUp() override {
-        console.screen.setWidth(40);
+        ExerciseTest::SetUp();
         platform.setIdlePollLimit(20);
     }
     // Twenty words of the given lengths ("a", "bb", ...: letters only).
@@ -41,9 +32,6 @@ protected:
     void advance(int n) {
         for (int i = 0; i < n; ++i) console.nextRandom();
     }
-    testing::ScriptedPlatform platform;
-    Console console{platform};
-    TextScreen& screen = console.screen;
     testing::ExerciseRobot robot;
     WordSource words = testing::distinctWords();
 };
