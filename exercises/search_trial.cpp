@@ -22,6 +22,12 @@ bool repeatedElsewhere(const SearchList& list, int t) {
         if (k != t && list.slot(k) == list.slot(t)) return true;
     return false;
 }
+
+// The polls the list stays for this pupil.
+float listBudget(const ActivityProfile& profile, float level) {
+    return budgetWithExtraTime(computePollBudget(profile.budgetBase, level),
+                               profile.measures.extraTime);
+}
 }  // namespace
 
 void drawSearchList(Console& console, const WordSource& words, SearchList& list) {
@@ -135,7 +141,7 @@ void showVerdict(Console& console, bool right, bool hideCursor) {
 bool runSearchTrial(Console& console, const ActivityProfile& profile, const WordSource& words,
                     SearchList& list, float& level, TrialFacts* facts) {
     float pollBudget = 0;
-    if (profile.budgetBeforeList) pollBudget = computePollBudget(profile.budgetBase, level);
+    if (profile.budgetBeforeList) pollBudget = listBudget(profile, level);
 
     // A list in which every inner slot holds a repeated word has no target
     // at all; the choice below would never end, so such a list is drawn
@@ -147,7 +153,7 @@ bool runSearchTrial(Console& console, const ActivityProfile& profile, const Word
     showCue(console, list.slot(targetIndex));
     profile.showList(console, list);
 
-    if (!profile.budgetBeforeList) pollBudget = computePollBudget(profile.budgetBase, level);
+    if (!profile.budgetBeforeList) pollBudget = listBudget(profile, level);
     const std::optional<long> spaceAt = waitForSpace(console, pollBudget);
     std::string typed;
     const float answerNumber = readAnswer(console, profile.answerStyle, &typed);
