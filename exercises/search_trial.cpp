@@ -150,8 +150,11 @@ bool runSearchTrial(Console& console, const ActivityProfile& profile, const Word
         drawSearchList(console, words, list);
     } while (!hasTargetCandidate(list));
     const int targetIndex = chooseTarget(console, list);
+    // Lettres espacées: the cue and the list only, never the answer.
+    console.screen.setLetterSpacing(profile.measures.spacedLetters);
     showCue(console, list.slot(targetIndex));
     profile.showList(console, list);
+    console.screen.setLetterSpacing(false);
 
     if (!profile.budgetBeforeList) pollBudget = listBudget(profile, level);
     const std::optional<long> spaceAt = waitForSpace(console, pollBudget);

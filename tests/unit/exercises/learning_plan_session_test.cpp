@@ -1,7 +1,8 @@
 // A pupil on the class list and one not, in the same session on the
 // scripted platform: each lets every list run out. The listed pupil's lists
-// stay a third longer, in the evaluation and in training; every screen both
-// see is the one they would see without a class list, cell for cell.
+// stay a third longer, in the evaluation and in training, and their cue and
+// words are marked to be drawn spaced; every screen both see is the one they
+// would see without a class list, cell for cell.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,6 +38,24 @@ std::string frameOf(const TextScreen& s) {
     return frame;
 }
 
+// Of a frame: whether it shows a cue, its cells drawn spaced, and the
+// non-blank cells that are not.
+struct Spacing {
+    bool cue = false;
+    int spaced = 0;
+    int plainLetters = 0;
+};
+Spacing spacingOf(const TextScreen& s) {
+    Spacing spacing{testing::cueRow(s) != 0, 0, 0};
+    for (int row = 1; row <= TextScreen::kRows; ++row)
+        for (int column = 1; column <= s.width(); ++column) {
+            const Cell& cell = s.cell(row, column);
+            spacing.spaced += cell.spaced;
+            spacing.plainLetters += !cell.spaced && cell.code != ' ';
+        }
+    return spacing;
+}
+
 // Keeps every frame shown, and the polls each list stayed on the screen:
 // from the frame that first shows it to the answer screen's.
 class WatchingPlatform : public ScriptedPlatform {
@@ -49,7 +68,10 @@ public:
     void present(const TextScreen& s) override {
         const std::uint64_t revision = s.revision();
         ScriptedPlatform::present(s);
-        if (revision != lastRevision_) frames.push_back(frameOf(s));
+        if (revision != lastRevision_) {
+            frames.push_back(frameOf(s));
+            spacing.push_back(spacingOf(s));
+        }
         lastRevision_ = revision;
         if (testing::cueRow(s) != 0 && !listSince_) {
             listSince_ = polls();
@@ -63,6 +85,7 @@ public:
     }
 
     std::vector<std::string> frames;
+    std::vector<Spacing> spacing;
     std::vector<std::uint64_t> listPolls;
     std::optional<int> cue;
 
@@ -142,7 +165,7 @@ std::vector<std::uint64_t> pupilsLists(const std::vector<std::uint64_t>& evaluat
 TEST(LearningPlanSession, TheListedPupilsListsStayAThirdLongerAndNoScreenShowsIt) {
     const notebook::ClassList classList = notebook::readClassList(
         "\xEF\xBB\xBF"
-        "eleve;temps_majore;lettres_espacees\nLéa;oui;\nZoé;1/2;oui\n");
+        "eleve;temps_majore;lettres_espacees\nLéa;oui;oui\nZoé;1/2;oui\n");
     ASSERT_TRUE(classList.unreadable.empty());
 
     Session listed;
@@ -177,6 +200,24 @@ TEST(LearningPlanSession, TheListedPupilsListsStayAThirdLongerAndNoScreenShowsIt
             ++results;
         }
     EXPECT_EQ(results, 2);
+
+    // Lettres espacées: in LEA's thirty lists every printed cell is marked
+    // spaced, the cue's and the list's; nowhere else, for no one else.
+    int listsSpaced = 0, lists = 0;
+    for (std::size_t i = 0; i < listed.platform.spacing.size(); ++i) {
+        const Spacing& f = listed.platform.spacing[i];
+        lists += f.cue;
+        if (f.cue && lists <= 30) {
+            EXPECT_GT(f.spaced, 0) << "LEA's list " << lists;
+            EXPECT_EQ(f.plainLetters, 0) << "LEA's list " << lists << listed.platform.frames[i];
+            ++listsSpaced;
+        } else {
+            EXPECT_EQ(f.spaced, 0) << "frame " << i << ":\n" << listed.platform.frames[i];
+        }
+    }
+    EXPECT_EQ(lists, 60);
+    EXPECT_EQ(listsSpaced, 30);
+    for (const Spacing& f : without.platform.spacing) EXPECT_EQ(f.spaced, 0);
 }
 
 }  // namespace
