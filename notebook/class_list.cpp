@@ -244,12 +244,12 @@ ClassList readClassList(std::string_view text) {
         const std::optional<ExtraTime> extraTime = extraTimeOf(cells[kExtraTime]);
         if (!extraTime) {
             refuse("temps_majore " + quoted(cells[kExtraTime]) +
-                   " : il faut oui, non, 1/4, 1/3 ou 1/2");
+                   " : oui, non, 1/4, 1/3 ou 1/2 attendu");
             continue;
         }
         const std::optional<bool> spaced = spacedLettersOf(cells[kSpacedLetters]);
         if (!spaced) {
-            refuse("lettres_espacees " + quoted(cells[kSpacedLetters]) + " : il faut oui ou non");
+            refuse("lettres_espacees " + quoted(cells[kSpacedLetters]) + " : oui ou non attendu");
             continue;
         }
         const auto same = std::find_if(list.pupils.begin(), list.pupils.end(),
@@ -264,7 +264,7 @@ ClassList readClassList(std::string_view text) {
 }
 
 std::string unreadableLine(const Unreadable& line) {
-    return "ligne " + std::to_string(line.line) + " : " + line.reason + ", ligne ignorée";
+    return "ligne " + std::to_string(line.line) + " ignorée : " + line.reason;
 }
 
 }  // namespace orbeline::notebook

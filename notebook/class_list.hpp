@@ -42,7 +42,8 @@ public:
 // (without a header: eleve, temps_majore, lettres_espacees). Never fails.
 ClassList readClassList(std::string_view text);
 
-// The skipped line for the teacher, in French, on one line: "ligne 4 : ...".
+// The skipped line for the teacher, in French, on one line:
+// "ligne 4 ignorée : ...".
 std::string unreadableLine(const Unreadable& line);
 
 }  // namespace orbeline::notebook

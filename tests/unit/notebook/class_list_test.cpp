@@ -157,14 +157,14 @@ TEST(ClassList, EveryBadLineIsNamedOnceAndSkipped) {
     const ClassList list = readClassList(text);
     EXPECT_EQ(pupils(list), "2 LEA 1/3 espacees\n10 BOB - espacees\n");
     EXPECT_EQ(problems(list),
-              "ligne 3 : temps_majore « 1/5 » : il faut oui, non, 1/4, 1/3 ou 1/2, ligne ignorée\n"
-              "ligne 4 : lettres_espacees « peut-être » : il faut oui ou non, ligne ignorée\n"
-              "ligne 5 : pas de nom d'élève, ligne ignorée\n"
-              "ligne 6 : LEA est déjà à la ligne 2, ligne ignorée\n"
-              "ligne 7 : le nom « -- » n'a ni lettre ni chiffre à taper, ligne ignorée\n"
-              "ligne 8 : 4 cases au lieu de 3, ligne ignorée\n"
-              "ligne 9 : temps_majore « un temps très tr... » : il faut oui, non, 1/4, 1/3 ou "
-              "1/2, ligne ignorée\n");
+              "ligne 3 ignorée : temps_majore « 1/5 » : oui, non, 1/4, 1/3 ou 1/2 attendu\n"
+              "ligne 4 ignorée : lettres_espacees « peut-être » : oui ou non attendu\n"
+              "ligne 5 ignorée : pas de nom d'élève\n"
+              "ligne 6 ignorée : LEA est déjà à la ligne 2\n"
+              "ligne 7 ignorée : le nom « -- » n'a ni lettre ni chiffre à taper\n"
+              "ligne 8 ignorée : 4 cases au lieu de 3\n"
+              "ligne 9 ignorée : temps_majore « un temps très tr... » : oui, non, 1/4, 1/3 ou 1/2 "
+              "attendu\n");
 }
 
 TEST(ClassList, ReadAsASpreadsheetSavesItAgain) {
@@ -205,9 +205,10 @@ TEST(ClassList, ReadAsASpreadsheetSavesItAgain) {
 TEST(ClassList, ALastLineCutInsideAQuoteIsNamed) {
     const ClassList list = readClassList(kStart + "Léa;oui;\n\"Tom;1/2;");
     EXPECT_EQ(pupils(list), "2 LEA 1/3\n");
-    EXPECT_EQ(problems(list),
-              "ligne 3 : ligne incomplète à la fin du fichier (un guillemet n'est pas fermé), "
-              "ligne ignorée\n");
+    EXPECT_EQ(
+        problems(list),
+        "ligne 3 ignorée : ligne incomplète à la fin du fichier (un guillemet n'est pas fermé)"
+        "\n");
 }
 
 TEST(ClassList, AskedForANameItGivesItsMeasuresAndNothingForAnyOther) {
