@@ -37,6 +37,7 @@ public:
     // Marks the cells printed from now on as spaced (see Cell); the blanks
     // of a clear or a scroll never are.
     void setLetterSpacing(bool on) { spacing_ = on; }
+    bool letterSpacing() const { return spacing_; }
     int cursorRow() const { return wrapPending_ ? 24 : row_; }
     int cursorColumn() const { return wrapPending_ ? 1 : column_; }
     void printText(std::string_view text);

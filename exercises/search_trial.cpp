@@ -69,9 +69,13 @@ void showCue(Console& console, const std::string& word) {
 }
 
 void printListItem(TextScreen& screen, int k, const std::string& word, bool leadingBlank) {
+    // Spaced, "10" would read as two numbers: the word alone is.
+    const bool spaced = screen.letterSpacing();
+    screen.setLetterSpacing(false);
     if (leadingBlank) screen.printText(" ");
     screen.printNumber(k);
     screen.printText(".");
+    screen.setLetterSpacing(spaced);
     screen.printText(word);
     screen.endLine();
 }

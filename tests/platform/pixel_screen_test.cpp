@@ -873,12 +873,28 @@ TEST_P(PixelScreenTest, AnEvaluationListWithSpacedLettersKeepsItsRowsColumnsAndC
     saveShot(usual, "list-usual-" + sizeName(size));
     saveShot(spaced, "list-spaced-" + sizeName(size));
     EXPECT_FALSE(usual.pixels == spaced.pixels);
-    // Cell by cell: the background where it was; what is lit lies in the
-    // middle half of the cell, as many lit pixels as the letter's own.
+    // Cell by cell: the background where it was; in a spaced cell what is
+    // lit lies in the middle half, as many lit pixels as the letter's own;
+    // the numbers and their full stops as they were (spaced, "10" would
+    // read as two numbers).
     const int half = cellWidth(size, 80);
+    int spacedCells = 0;
     for (int row = 1; row <= 25; ++row)
         for (int column = 1; column <= 40; ++column) {
             const CellBox b = cellBox(size, 40, row, column);
+            const std::uint8_t code = screen.cell(row, column).code;
+            const bool letter = code != ' ' && code != '.' && (code < '0' || code > '9');
+            const bool cue = screen.cell(row, column).attribute == 0x70;
+            EXPECT_EQ(screen.cell(row, column).spaced, letter || cue)
+                << "row " << row << " column " << column;
+            if (!screen.cell(row, column).spaced) {
+                for (int y = b.y; y < b.y + b.height; ++y)
+                    for (int x = b.x; x < b.x + b.width; ++x)
+                        ASSERT_EQ(spaced.at(x, y), usual.at(x, y))
+                            << sizeName(size) << " row " << row << " column " << column;
+                continue;
+            }
+            spacedCells += letter;
             const Pixel bg = kPalette[(screen.cell(row, column).attribute >> 4) & 7];
             int litUsual = 0, litSpaced = 0;
             for (int y = b.y; y < b.y + b.height; ++y)
@@ -895,6 +911,7 @@ TEST_P(PixelScreenTest, AnEvaluationListWithSpacedLettersKeepsItsRowsColumnsAndC
             ASSERT_EQ(litUsual, 2 * litSpaced)
                 << sizeName(size) << " row " << row << " column " << column;
         }
+    EXPECT_EQ(spacedCells, 6 + 193) << "the cue's letters and the words'";
 }
 
 // ---- keeping an image current --------------------------------------------------

@@ -38,20 +38,23 @@ std::string frameOf(const TextScreen& s) {
     return frame;
 }
 
-// Of a frame: whether it shows a cue, its cells drawn spaced, and the
-// non-blank cells that are not.
+// Of a frame: whether it shows a cue, its cells drawn spaced, the letters
+// that are not, and the numbers' digits and full stops that are.
 struct Spacing {
     bool cue = false;
     int spaced = 0;
     int plainLetters = 0;
+    int spacedNumbers = 0;
 };
 Spacing spacingOf(const TextScreen& s) {
-    Spacing spacing{testing::cueRow(s) != 0, 0, 0};
+    Spacing spacing{testing::cueRow(s) != 0, 0, 0, 0};
     for (int row = 1; row <= TextScreen::kRows; ++row)
         for (int column = 1; column <= s.width(); ++column) {
             const Cell& cell = s.cell(row, column);
+            const bool number = cell.code == '.' || (cell.code >= '0' && cell.code <= '9');
             spacing.spaced += cell.spaced;
-            spacing.plainLetters += !cell.spaced && cell.code != ' ';
+            spacing.plainLetters += !cell.spaced && !number && cell.code != ' ';
+            spacing.spacedNumbers += cell.spaced && number;
         }
     return spacing;
 }
@@ -201,8 +204,8 @@ TEST(LearningPlanSession, TheListedPupilsListsStayAThirdLongerAndNoScreenShowsIt
         }
     EXPECT_EQ(results, 2);
 
-    // Lettres espacées: in LEA's thirty lists every printed cell is marked
-    // spaced, the cue's and the list's; nowhere else, for no one else.
+    // Lettres espacées: in LEA's thirty lists the cue and every word are
+    // marked spaced, the numbers not; nowhere else, for no one else.
     int listsSpaced = 0, lists = 0;
     for (std::size_t i = 0; i < listed.platform.spacing.size(); ++i) {
         const Spacing& f = listed.platform.spacing[i];
@@ -210,6 +213,7 @@ TEST(LearningPlanSession, TheListedPupilsListsStayAThirdLongerAndNoScreenShowsIt
         if (f.cue && lists <= 30) {
             EXPECT_GT(f.spaced, 0) << "LEA's list " << lists;
             EXPECT_EQ(f.plainLetters, 0) << "LEA's list " << lists << listed.platform.frames[i];
+            EXPECT_EQ(f.spacedNumbers, 0) << "LEA's list " << lists << listed.platform.frames[i];
             ++listsSpaced;
         } else {
             EXPECT_EQ(f.spaced, 0) << "frame " << i << ":\n" << listed.platform.frames[i];
