@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "flow/program.hpp"
-#include "stores/class_list_file.hpp"
 #include "stores/notebook_file.hpp"
+#include "stores/class_list_file.hpp"
+#include "flow/program.hpp"
 
 namespace orbeline {
 
