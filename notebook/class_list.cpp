@@ -267,4 +267,34 @@ std::string unreadableLine(const Unreadable& line) {
     return "ligne " + std::to_string(line.line) + " ignorée : " + line.reason;
 }
 
+std::string summaryLine(const ClassList& list, std::size_t room) {
+    const std::size_t bad = list.unreadable.size();
+    std::string line;
+    if (bad == 0) {
+        const std::size_t pupils = list.pupils.size();
+        line = "Liste de la classe : " + std::to_string(pupils) +
+               (pupils > 1 ? " élèves" : " élève") + " (" + std::string(kClassListFileName) + ")";
+    } else if (bad == 1) {
+        line = "Liste de la classe, " + unreadableLine(list.unreadable[0]);
+    } else {
+        // The lines first, then why the first one was skipped.
+        std::string lines;
+        for (const Unreadable& u : list.unreadable)
+            lines += (lines.empty() ? "" : ", ") + std::to_string(u.line);
+        line = "Liste de la classe, " + std::to_string(bad) + " lignes ignorées (" + lines +
+               ") ; ligne " + std::to_string(list.unreadable[0].line) + " : " +
+               list.unreadable[0].reason;
+    }
+    // Cut to the room, whole characters only, three dots saying so.
+    std::size_t end = 0, characters = 0;
+    while (end < line.size() && characters < room) {
+        cp437::decodeUtf8(line, end);
+        ++characters;
+    }
+    if (end >= line.size() || room < 3) return line.substr(0, end);
+    std::size_t cut = 0;
+    for (std::size_t c = 0; c + 3 < room; ++c) cp437::decodeUtf8(line, cut);
+    return line.substr(0, cut) + "...";
+}
+
 }  // namespace orbeline::notebook

@@ -46,4 +46,9 @@ ClassList readClassList(std::string_view text);
 // "ligne 4 ignorée : ...".
 std::string unreadableLine(const Unreadable& line);
 
+// The list in one line of at most `room` characters, for the teacher before
+// the session (the title's row): how many pupils it names, or its bad lines
+// and why the first was skipped.
+std::string summaryLine(const ClassList& list, std::size_t room);
+
 }  // namespace orbeline::notebook

@@ -211,6 +211,35 @@ TEST(ClassList, ALastLineCutInsideAQuoteIsNamed) {
         "\n");
 }
 
+TEST(ClassList, ItsSummaryForTheTitleFitsTheRoomItIsGiven) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::size_t room;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"two pupils", kStart + "Léa;oui;\nTom;;oui\n", 78,
+         "Liste de la classe : 2 élèves (liste-de-la-classe.csv)"},
+        {"one pupil", kStart + "Léa;oui;\n", 78,
+         "Liste de la classe : 1 élève (liste-de-la-classe.csv)"},
+        {"none", kStart, 78, "Liste de la classe : 0 élève (liste-de-la-classe.csv)"},
+        {"a bad line", kStart + "Léa;oui;\n;oui;\n", 78,
+         "Liste de la classe, ligne 3 ignorée : pas de nom d'élève"},
+        {"bad lines", kStart + ";oui;\nLéa;oui;\nTom;1/5;\n", 78,
+         "Liste de la classe, 2 lignes ignorées (2, 4) ; ligne 2 : pas de nom d'élève"},
+        {"cut between whole characters", kStart + ";oui;\n", 30, "Liste de la classe, ligne 2..."},
+        {"cut three characters short for the dots", kStart + ";oui;\n", 33,
+         "Liste de la classe, ligne 2 ig..."},
+        {"exactly the room", kStart + ";oui;\n", 56,
+         "Liste de la classe, ligne 2 ignorée : pas de nom d'élève"},
+        {"one character more than the room", kStart + ";oui;\n", 55,
+         "Liste de la classe, ligne 2 ignorée : pas de nom d'é..."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(summaryLine(readClassList(c.text), c.room), c.line) << c.name;
+}
+
 TEST(ClassList, AskedForANameItGivesItsMeasuresAndNothingForAnyOther) {
     const ClassList list = readClassList(kStart + "Léa;1/2;oui\nTom;;oui\nZoé;non;non\n");
     const MeasuresLookup& lookup = list;
