@@ -104,7 +104,7 @@ void TextScreen::endLine() {
 
 void TextScreen::writeChar(std::uint8_t code, bool moreFollow) {
     cells_[static_cast<std::size_t>(row_ - 1)][static_cast<std::size_t>(column_ - 1)] =
-        Cell{code, attribute_};
+        Cell{code, attribute_, spacing_};
     touch();
     if (column_ < width_) {
         ++column_;

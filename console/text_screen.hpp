@@ -15,6 +15,9 @@ class Platform;
 struct Cell {
     std::uint8_t code = 32;
     std::uint8_t attribute = 7;
+    // Its letter drawn apart from its neighbours' (a pupil's learning plan)
+    // by the screens that draw their own pixels; a terminal shows it as usual.
+    bool spaced = false;
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -31,6 +34,10 @@ public:
     void setColors(long double foreground, long double background);
     void moveCursor(long double row, long double column);
     void setCursorVisible(long double visible);
+    // Marks the cells printed from now on as spaced (see Cell); the blanks
+    // of a clear or a scroll never are.
+    void setLetterSpacing(bool on) { spacing_ = on; }
+    bool letterSpacing() const { return spacing_; }
     int cursorRow() const { return wrapPending_ ? 24 : row_; }
     int cursorColumn() const { return wrapPending_ ? 1 : column_; }
     void printText(std::string_view text);
@@ -65,6 +72,7 @@ private:
     bool wrapPending_ = false;
     bool cursorVisible_ = false;
     std::uint8_t attribute_ = 7;
+    bool spacing_ = false;
     std::uint64_t revision_ = 1;
 };
 

@@ -25,13 +25,14 @@ TrialReporter reporterOf(const RunState& state) {
 
 void runLevelEvaluation(Console& console, RunState& state) {
     PupilRecord& pupil = state.pupil;
-    runEvaluationTrials(console, wordsOf(state), pupil.level, reporterOf(state));
+    runEvaluationTrials(console, wordsOf(state), pupil.level, reporterOf(state), pupil.measures);
     showResultsScreen(console, pupil.studentName, pupil.previousLevel, pupil.level);
     if (state.sink != nullptr) state.sink->evaluationEnded(pupil, state.bankLimit);
 }
 
 void runTraining(Console& console, RunState& state) {
-    runTrainingSets(console, wordsOf(state), state.pupil.level, reporterOf(state));
+    PupilRecord& pupil = state.pupil;
+    runTrainingSets(console, wordsOf(state), pupil.level, reporterOf(state), pupil.measures);
 }
 
 }  // namespace orbeline

@@ -34,8 +34,9 @@ ActivityProfile evaluationProfile() {
 }
 
 void runEvaluationTrials(Console& console, const WordSource& words, float& level,
-                         const TrialReporter& report) {
-    const ActivityProfile profile = evaluationProfile();
+                         const TrialReporter& report, const Measures& measures) {
+    ActivityProfile profile = evaluationProfile();
+    profile.measures = measures;
     SearchList list(profile.listSize);
     for (int trialCount = 0; trialCount < kEvaluationTrials; ++trialCount) {
         TrialFacts facts;

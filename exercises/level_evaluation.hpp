@@ -25,7 +25,7 @@ using TrialReporter = std::function<void(const TrialFacts&)>;
 
 // The twenty trials; level moves by one per answer.
 void runEvaluationTrials(Console& console, const WordSource& words, float& level,
-                         const TrialReporter& report = {});
+                         const TrialReporter& report = {}, const Measures& measures = {});
 
 // Name, level from sign-in and new level; waits for one key pressed while
 // it is shown.

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "exercises/measures.hpp"
 #include "words/word_bank.hpp"
 
 namespace orbeline {
@@ -13,6 +14,9 @@ struct PupilRecord {
     std::string studentName;   // 1 to 10 characters from the field editor's set
     float level = 0;           // whole; may leave 0..99, below zero included
     float previousLevel = 0;   // the control-test value, or 0 for a new pupil
+    // The learning plan's measures the class list has for the name, found
+    // once at sign-in; none for a name not on the list.
+    Measures measures{};
 };
 
 struct RunState {
@@ -23,6 +27,10 @@ struct RunState {
     // (CP437, for the title screen) and what receives each trial.
     std::string notebookPlace;
     TrialSink* sink = nullptr;
+    // The class list beside the notebook, asked once per pupil at sign-in;
+    // null without one. Its French line for the title, empty when none.
+    const MeasuresLookup* classList = nullptr;
+    std::string classListNote;
 };
 
 }  // namespace orbeline

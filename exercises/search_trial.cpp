@@ -22,6 +22,12 @@ bool repeatedElsewhere(const SearchList& list, int t) {
         if (k != t && list.slot(k) == list.slot(t)) return true;
     return false;
 }
+
+// The polls the list stays for this pupil.
+float listBudget(const ActivityProfile& profile, float level) {
+    return budgetWithExtraTime(computePollBudget(profile.budgetBase, level),
+                               profile.measures.extraTime);
+}
 }  // namespace
 
 void drawSearchList(Console& console, const WordSource& words, SearchList& list) {
@@ -63,9 +69,13 @@ void showCue(Console& console, const std::string& word) {
 }
 
 void printListItem(TextScreen& screen, int k, const std::string& word, bool leadingBlank) {
+    // Spaced, "10" would read as two numbers: the word alone is.
+    const bool spaced = screen.letterSpacing();
+    screen.setLetterSpacing(false);
     if (leadingBlank) screen.printText(" ");
     screen.printNumber(k);
     screen.printText(".");
+    screen.setLetterSpacing(spaced);
     screen.printText(word);
     screen.endLine();
 }
@@ -139,7 +149,7 @@ void showVerdict(Console& console, bool right, bool hideCursor) {
 bool runSearchTrial(Console& console, const ActivityProfile& profile, const WordSource& words,
                     SearchList& list, float& level, TrialFacts* facts) {
     float pollBudget = 0;
-    if (profile.budgetBeforeList) pollBudget = computePollBudget(profile.budgetBase, level);
+    if (profile.budgetBeforeList) pollBudget = listBudget(profile, level);
 
     // A list in which every inner slot holds a repeated word has no target
     // at all; the choice below would never end, so such a list is drawn
@@ -148,10 +158,13 @@ bool runSearchTrial(Console& console, const ActivityProfile& profile, const Word
         drawSearchList(console, words, list);
     } while (!hasTargetCandidate(list));
     const int targetIndex = chooseTarget(console, list);
+    // Lettres espacées: the cue and the list only, never the answer.
+    console.screen.setLetterSpacing(profile.measures.spacedLetters);
     showCue(console, list.slot(targetIndex));
     profile.showList(console, list);
+    console.screen.setLetterSpacing(false);
 
-    if (!profile.budgetBeforeList) pollBudget = computePollBudget(profile.budgetBase, level);
+    if (!profile.budgetBeforeList) pollBudget = listBudget(profile, level);
     const std::optional<long> spaceAt = waitForSpace(console, pollBudget);
     std::string typed;
     const float answerNumber = readAnswer(console, profile.answerStyle, &typed);

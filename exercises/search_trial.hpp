@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "exercises/measures.hpp"
+
 namespace orbeline {
 
 class Console;
@@ -55,6 +57,9 @@ struct ActivityProfile {
     // Prints every slot as a list item, below the cue; may draw random
     // values of its own.
     std::function<void(Console&, const SearchList&)> showList;
+    // The pupil's learning plan: each list stays longer, the cue's and the
+    // list's letters are drawn apart. Nothing else about the trial changes.
+    Measures measures;
 };
 
 // Fills slots 1..listSize, one draw per slot in slot order.

@@ -84,10 +84,11 @@ bool showContinueScreen(Console& console) {
 }
 
 void runTrainingSets(Console& console, const WordSource& words, float& level,
-                     const TrialReporter& report) {
+                     const TrialReporter& report, const Measures& measures) {
     int setTrialCount = 0;
     Layout layout = Layout::ColumnLayout;
-    const ActivityProfile profile = trainingProfile(setTrialCount, &layout);
+    ActivityProfile profile = trainingProfile(setTrialCount, &layout);
+    profile.measures = measures;
     SearchList list(profile.listSize);
     do {
         setTrialCount = 0;

@@ -38,6 +38,6 @@ bool showContinueScreen(Console& console);
 // Sets of ten trials until the pupil answers no.
 // Each trial is told to `report` once it is over (for the class notebook).
 void runTrainingSets(Console& console, const WordSource& words, float& level,
-                     const TrialReporter& report = {});
+                     const TrialReporter& report = {}, const Measures& measures = {});
 
 }  // namespace orbeline

@@ -6,12 +6,21 @@
 
 namespace orbeline {
 
+namespace {
+// Asked once per pupil, by the name as typed; nothing on the screen shows it.
+Measures measuresAtSignIn(const RunState& state) {
+    if (state.classList == nullptr) return {};
+    return state.classList->measuresOf(state.pupil.studentName);
+}
+}  // namespace
+
 void mainLoop(Console& console, RunState& state, const Activities& activities) {
     bool newPupil = true;
     for (;;) {
         if (newPupil) {
             introScreen(console);
             signIn(console, state.pupil);
+            state.pupil.measures = measuresAtSignIn(state);
         }
         const float activityChoice = activityMenu(console);
         if (activityChoice == 1) {

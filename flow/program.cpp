@@ -12,6 +12,8 @@ void runProgram(Console& console, const NotebookLink& notebook) {
     RunState state;
     state.notebookPlace = notebook.place;
     state.sink = notebook.sink;
+    state.classList = notebook.classList;
+    state.classListNote = notebook.classListNote;
     startUp(console, state);
     mainLoop(console, state, Activities{runLevelEvaluation, runTraining});
 }

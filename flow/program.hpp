@@ -6,6 +6,7 @@
 namespace orbeline {
 
 class Console;
+class MeasuresLookup;
 class TrialSink;
 
 // The class notebook the teacher turned on: where it is (CP437, for the
@@ -13,6 +14,10 @@ class TrialSink;
 struct NotebookLink {
     std::string place;
     TrialSink* sink = nullptr;
+    // The class list kept beside it (the pupils with a learning plan), and
+    // its line for the title (CP437: what it holds, or its first bad line).
+    const MeasuresLookup* classList = nullptr;
+    std::string classListNote;
 };
 
 // Runs the title, the teacher's limit and the pupils' turns until "3  FIN";

@@ -163,6 +163,10 @@ void titleScreen(Console& console) {
 }
 
 void titleScreen(Console& console, std::string_view notebookPlace) {
+    titleScreen(console, notebookPlace, {});
+}
+
+void titleScreen(Console& console, std::string_view notebookPlace, std::string_view classListNote) {
     TextScreen& screen = console.screen;
     screen.clearScreen();
     screen.setColors(7, 0);
@@ -170,7 +174,9 @@ void titleScreen(Console& console, std::string_view notebookPlace) {
     screen.endLine();  // row 13 stays empty
     drawTitleBox(screen);
     drawTitleNotice(screen, notebookPlace);
-    screen.endLine();  // row 23 stays empty
+    // Row 23: the class list beside the notebook, when there is one.
+    if (!classListNote.empty()) screen.printText(" " + std::string(classListNote));
+    screen.endLine();
     screen.printText(blanks(33) + "Pressez une touche pour continuer");
     console.keyboard.waitKey();
 }
@@ -193,7 +199,7 @@ void splashScreen(Console& console) {
 
 void startUp(Console& console, RunState& state) {
     TextScreen& screen = console.screen;
-    titleScreen(console, state.notebookPlace);
+    titleScreen(console, state.notebookPlace, state.classListNote);
     screen.clearScreen();
     // A second key struck on the title must not skip the splash as well.
     console.keyboard.pollKey();

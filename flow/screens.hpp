@@ -20,6 +20,8 @@ void titleScreen(Console& console);
 // The same, saying where the class notebook keeps the results (CP437; empty
 // when it is off).
 void titleScreen(Console& console, std::string_view notebookPlace);
+// ... and on row 23 the class list's line (CP437; empty: the row stays empty).
+void titleScreen(Console& console, std::string_view notebookPlace, std::string_view classListNote);
 // 40 columns, the slogan box and the brightness reminder; the cursor hidden.
 void splashScreen(Console& console);
 // Title, the switch to 40 columns, splash, bank loading and its prompt, then

@@ -368,4 +368,13 @@ std::size_t mergeRows(std::vector<Row>& rows, const std::vector<Row>& incoming) 
     return added;
 }
 
+std::vector<CsvRecord> csvRecords(std::string_view text) {
+    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+    RecordReader reader(text, separatorOf(text));
+    std::vector<CsvRecord> records;
+    for (Record record; reader.next(record);)
+        records.push_back({std::move(record.cells), record.line, record.ended, record.openQuote});
+    return records;
+}
+
 }  // namespace orbeline::notebook

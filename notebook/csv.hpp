@@ -43,4 +43,16 @@ std::size_t mergeRows(std::vector<Row>& rows, const std::vector<Row>& incoming);
 // "29,52", "29.52", "29,5" as a number; false when the cell is not one.
 bool parseDecimal(std::string_view text, double& value);
 
+// The records of a CSV text as the notebook's reader splits them, for the
+// files kept beside it: the byte-order mark dropped, ';' or ',' as the first
+// line has it, quotes across line ends, cells in UTF-8 (Latin-1 converted),
+// blanks around an unquoted cell trimmed.
+struct CsvRecord {
+    std::vector<std::string> cells;
+    long line = 0;           // where it starts in the file, from 1
+    bool ended = true;       // a line end closed it
+    bool openQuote = false;  // the file ended inside a quoted cell
+};
+std::vector<CsvRecord> csvRecords(std::string_view text);
+
 }  // namespace orbeline::notebook

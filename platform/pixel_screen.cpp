@@ -15,6 +15,8 @@ const std::array<Pixel, 16> kPalette = {
 namespace {
 
 constexpr Pixel kBlack = rgb(0, 0, 0);
+// The codes drawn by code rather than taken from the font.
+constexpr std::uint8_t kFirstDrawn = 176, kLastDrawn = 223;
 
 // ---- the glyphs drawn by code ----------------------------------------------
 
@@ -259,11 +261,18 @@ inline void drawCellLines(Pixel* cellOut, const TextScreen& screen, int row, int
     const Cell& cell = screen.cell(row, column);
     const Pixel fg = kPalette[cell.attribute & 0x0Fu];
     const Pixel bg = kPalette[(cell.attribute >> 4) & 0x07u];
-    const auto& rows = forms[cell.code];
+    // A spaced letter at 40 columns: its 80-column glyph in the middle of
+    // the double-width cell, so the gap to the next letter is as wide as a
+    // letter; lines and blocks stay wide, to join their neighbours.
+    const bool spaced =
+        cell.spaced && columns == 40 && (cell.code < kFirstDrawn || cell.code > kLastDrawn);
+    const auto& rows = spaced ? set.narrow[cell.code] : forms[cell.code];
+    const int shift = spaced ? face(size).width / 2 : 0;
     const std::uint32_t full = cw == 32 ? 0xFFFFFFFFu : (1u << cw) - 1;
     const Pixel diff = fg ^ bg;
     for (int y = fromY; y < toY; ++y) {
-        const std::uint32_t bits = y >= underline ? full : rows[static_cast<std::size_t>(y)];
+        const std::uint32_t bits =
+            y >= underline ? full : rows[static_cast<std::size_t>(y)] << shift;
         Pixel* line = cellOut + (y - fromY) * stride;
         // Eight pixels at a time, by mask: no branch, and the compiler
         // turns the inner loop into vector stores. A cell whose width is

@@ -39,12 +39,14 @@ std::string NotebookRun::open(const std::string& path) {
     file_ = std::move(file);
     recorder_ =
         std::make_unique<notebook::Recorder>(sessionName(), *file_, pacing::kPollsPerSecond);
+    classList_ = readClassListBeside(place_);
     return {};
 }
 
 NotebookLink NotebookRun::link() const {
     if (!on()) return {};
-    return NotebookLink{cp437::fromUtf8(place_), recorder_.get()};
+    return NotebookLink{cp437::fromUtf8(place_), recorder_.get(), &classList_.list,
+                        cp437::fromUtf8(classList_.note)};
 }
 
 std::string NotebookRun::finish(Console& console, bool showOnScreen) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "stores/notebook_file.hpp"
+#include "stores/class_list_file.hpp"
 #include "flow/program.hpp"
 
 namespace orbeline {
@@ -32,6 +33,8 @@ private:
     std::unique_ptr<NotebookFile> file_;
     std::unique_ptr<notebook::Recorder> recorder_;
     std::string place_;
+    // The pupils with a learning plan, read beside the notebook when it opens.
+    ClassListFile classList_;
 };
 
 // `xdg-user-dir DOCUMENTS` (else the home folder) /ORBELINE/carnet.csv, the

@@ -15,6 +15,8 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "exercises/level_evaluation.hpp"
+#include "exercises/search_trial.hpp"
 #include "flow/screens.hpp"
 #include "tests/support/scripted_platform.hpp"
 
@@ -721,6 +723,197 @@ TEST_P(PixelScreenTest, AccentsAndAnInverseCueAt40Columns) {
     }
 }
 
+// ---- lettres espacées ----------------------------------------------------------
+
+// A spaced cell at 40 columns: the letter at its 80-column width in the
+// middle of the double-width cell, as tall as before, its colours where they
+// were; lines and blocks stay wide so that they still join.
+TEST_P(PixelScreenTest, ASpacedLetterIsItsOwnWidthInTheMiddleOfItsCell) {
+    const FontSize size = GetParam();
+    const std::uint8_t codes[] = {'A', 'm', 'l', 'W', 0x82 /* é */, '7', '.', 0xB1, 0xC5, 0xDB};
+    for (std::uint8_t code : codes) {
+        for (const auto& [fg, bg] : {std::pair{7, 0}, std::pair{0, 7}}) {
+            screen.setWidth(80);
+            put(5, 9, code, fg, bg);
+            const Image narrow = render(screen, size, false);
+            screen.setWidth(40);
+            put(5, 5, code, fg, bg);
+            const Image usual = render(screen, size, false);
+            screen.setLetterSpacing(true);
+            put(5, 5, code, fg, bg);
+            screen.setLetterSpacing(false);
+            const Image spaced = render(screen, size, false);
+            const CellBox n = cellBox(size, 80, 5, 9), w = cellBox(size, 40, 5, 5);
+            const bool drawn = code >= 176 && code <= 223;
+            const int margin = n.width / 2;
+            for (int y = 0; y < w.height; ++y)
+                for (int x = 0; x < w.width; ++x) {
+                    const Pixel background = kPalette[static_cast<std::size_t>(bg)];
+                    const Pixel expected = drawn ? usual.at(w.x + x, w.y + y)
+                                           : x >= margin && x < margin + n.width
+                                               ? narrow.at(n.x + x - margin, n.y + y)
+                                               : background;
+                    ASSERT_EQ(spaced.at(w.x + x, w.y + y), expected)
+                        << sizeName(size) << " code " << int(code) << " colours " << fg << "/" << bg
+                        << " at " << x << "," << y;
+                }
+            // Nothing else moves.
+            for (int y = 0; y < spaced.height; ++y)
+                for (int x = 0; x < spaced.width; ++x)
+                    if (x < w.x || x >= w.x + w.width || y < w.y || y >= w.y + w.height) {
+                        ASSERT_EQ(spaced.at(x, y), usual.at(x, y)) << sizeName(size);
+                    }
+        }
+    }
+}
+
+TEST_P(PixelScreenTest, SpacingChangesNothingAt80ColumnsNorInTheBlanksOfAClear) {
+    const FontSize size = GetParam();
+    screen.setWidth(80);
+    print(3, 2, "le chat");
+    const Image usual = render(screen, size, false);
+    screen.clearScreen();
+    screen.setLetterSpacing(true);
+    print(3, 2, "le chat");
+    EXPECT_TRUE(render(screen, size, false).pixels == usual.pixels) << sizeName(size);
+    screen.setWidth(40);
+    screen.clearScreen();
+    const Image blank = render(screen, size, false);
+    EXPECT_FALSE(screen.cell(3, 2).spaced) << "a clear leaves no spaced cell";
+    screen.setLetterSpacing(false);
+    EXPECT_TRUE(render(screen, size, false).pixels == blank.pixels) << sizeName(size);
+}
+
+// The small font's row "il" both ways, as the teacher sees it in the guide.
+TEST(PixelSpacedLetters, TheSmallFontsIlUsualAndSpaced) {
+    ScriptedPlatform platform;
+    Console console{platform};
+    TextScreen& screen = console.screen;
+    screen.setWidth(40);
+    screen.moveCursor(1, 1);
+    screen.printText("il");
+    screen.moveCursor(2, 1);
+    screen.setLetterSpacing(true);
+    screen.printText("il");
+    const Image image = render(screen, FontSize::Small, false);
+    const auto rowPattern = [&](int row) {
+        std::vector<std::string> lines;
+        for (int y = (row - 1) * 16; y < row * 16; ++y) {
+            std::string line;
+            for (int x = 0; x < 32; ++x) line += image.at(x, y) == kBlack ? '.' : '#';
+            lines.push_back(line);
+        }
+        return lines;
+    };
+    // One scan line a row.
+    // clang-format off
+    const std::vector<std::string> usual = {
+        "................................",
+        "................................",
+        "......##............####........",
+        "......##..............##........",
+        "......................##........",
+        "....####..............##........",
+        "......##..............##........",
+        "......##..............##........",
+        "......##..............##........",
+        "......##..............##........",
+        "......##..............##........",
+        "....######..........######......",
+        "................................",
+        "................................",
+        "................................",
+        "................................",
+    };
+    const std::vector<std::string> spaced = {
+        "................................",
+        "................................",
+        ".......#..............##........",
+        ".......#...............#........",
+        ".......................#........",
+        "......##...............#........",
+        ".......#...............#........",
+        ".......#...............#........",
+        ".......#...............#........",
+        ".......#...............#........",
+        ".......#...............#........",
+        "......###.............###.......",
+        "................................",
+        "................................",
+        "................................",
+        "................................",
+    };
+    // clang-format on
+    EXPECT_EQ(rowPattern(1), usual);
+    EXPECT_EQ(rowPattern(2), spaced);
+}
+
+// An evaluation list for a pupil with the measure: the same rows, columns
+// and colours, each letter apart. (ORBELINE_PIXEL_SHOTS keeps both looks.)
+TEST_P(PixelScreenTest, AnEvaluationListWithSpacedLettersKeepsItsRowsColumnsAndColours) {
+    const FontSize size = GetParam();
+    const char* words[] = {"maison", "chat",   "soleil", "jardin", "école", "porte",  "lune",
+                           "arbre",  "pomme",  "fleur",  "livre",  "table", "oiseau", "route",
+                           "neige",  "mer",    "cheval", "ami",    "forêt", "train",  "pain",
+                           "lait",   "rose",   "bateau", "vélo",   "nuage", "pluie",  "ville",
+                           "robe",   "lapin",  "ours",   "poule",  "tigre", "loup",   "sac",
+                           "verre",  "chaise", "lampe",  "fusée",  "camion"};
+    SearchList list(40);
+    for (int k = 1; k <= 40; ++k) list.slot(k) = cp437::fromUtf8(words[k - 1]);
+    const auto draw = [&](bool spaced) {
+        screen.setWidth(40);
+        screen.setLetterSpacing(spaced);
+        showCue(console, list.slot(17));
+        showTwoColumnList(console, list);
+        screen.setLetterSpacing(false);
+        return render(screen, size, false);
+    };
+    const Image usual = draw(false);
+    const Image spaced = draw(true);
+    saveShot(usual, "list-usual-" + sizeName(size));
+    saveShot(spaced, "list-spaced-" + sizeName(size));
+    EXPECT_FALSE(usual.pixels == spaced.pixels);
+    // Cell by cell: the background where it was; in a spaced cell what is
+    // lit lies in the middle half, as many lit pixels as the letter's own;
+    // the numbers and their full stops as they were (spaced, "10" would
+    // read as two numbers).
+    const int half = cellWidth(size, 80);
+    int spacedCells = 0;
+    for (int row = 1; row <= 25; ++row)
+        for (int column = 1; column <= 40; ++column) {
+            const CellBox b = cellBox(size, 40, row, column);
+            const std::uint8_t code = screen.cell(row, column).code;
+            const bool letter = code != ' ' && code != '.' && (code < '0' || code > '9');
+            const bool cue = screen.cell(row, column).attribute == 0x70;
+            EXPECT_EQ(screen.cell(row, column).spaced, letter || cue)
+                << "row " << row << " column " << column;
+            if (!screen.cell(row, column).spaced) {
+                for (int y = b.y; y < b.y + b.height; ++y)
+                    for (int x = b.x; x < b.x + b.width; ++x)
+                        ASSERT_EQ(spaced.at(x, y), usual.at(x, y))
+                            << sizeName(size) << " row " << row << " column " << column;
+                continue;
+            }
+            spacedCells += letter;
+            const Pixel bg = kPalette[(screen.cell(row, column).attribute >> 4) & 7];
+            int litUsual = 0, litSpaced = 0;
+            for (int y = b.y; y < b.y + b.height; ++y)
+                for (int x = b.x; x < b.x + b.width; ++x) {
+                    litUsual += usual.at(x, y) != bg;
+                    const bool lit = spaced.at(x, y) != bg;
+                    litSpaced += lit;
+                    const int inCell = x - b.x;
+                    if (lit) {
+                        ASSERT_TRUE(inCell >= half / 2 && inCell < half / 2 + half)
+                            << sizeName(size) << " row " << row << " column " << column;
+                    }
+                }
+            ASSERT_EQ(litUsual, 2 * litSpaced)
+                << sizeName(size) << " row " << row << " column " << column;
+        }
+    EXPECT_EQ(spacedCells, 6 + 193) << "the cue's letters and the words'";
+}
+
 // ---- keeping an image current --------------------------------------------------
 
 TEST_P(PixelScreenTest, UpdatesEqualAFreshRenderAfterEveryChange) {
@@ -794,6 +987,10 @@ TEST_P(PixelScreenTest, UpdatesEqualAFreshRenderAfterEveryChange) {
     expectCurrent(pixels, true, true, "40 columns");
     print(2, 2, "Bonjour, Zoé"_cp, 14, 1);
     expectCurrent(pixels, true, false, "the same text again");
+    screen.setLetterSpacing(true);
+    print(2, 2, "Bonjour, Zoé"_cp, 14, 1);
+    screen.setLetterSpacing(false);
+    expectCurrent(pixels, true, true, "the same text spaced");
     screen.setWidth(80);
     expectCurrent(pixels, true, true, "80 columns again");
 
