@@ -39,7 +39,8 @@ constexpr std::string_view kHelp =
     "Usage : orbeline [--fenetre | --plein-ecran | --terminal] [--carnet FICHIER]\n"
     "                 [--journal FICHIER]\n"
     "        orbeline --carnet-de-la-classe\n"
-    "        orbeline --bilan FICHIER [--sortie BILAN.html]\n"
+    "        orbeline --bilan FICHIER [--du AAAA-MM-JJ] [--au AAAA-MM-JJ]\n"
+    "                 [--sortie BILAN.html]\n"
     "        orbeline [--help | --version]\n"
     "\n"
     "Lancé depuis le menu des applications, le programme ouvre sa propre fenêtre\n"
@@ -70,6 +71,8 @@ constexpr std::string_view kHelp =
     "  --sortie BILAN.html\n"
     "                 avec --bilan : écrit la page dans ce fichier\n"
     "  --par-eleve    avec --bilan : une page imprimée par élève\n"
+    "  --du AAAA-MM-JJ, --au AAAA-MM-JJ\n"
+    "                 avec --bilan : le bilan de ces jours seulement (compris)\n"
     "  --journal FICHIER\n"
     "                 note dans FICHIER les incidents que l'élève n'a pas à voir\n"
     "                 (sans cette option : le journal du système, journalctl -t\n"
@@ -113,6 +116,7 @@ struct Arguments {
     std::string reportOf;
     std::string reportTo;
     bool pagePerPupil = false;
+    orbeline::notebook::Period period;  // --du, --au
     // --journal's file; empty: the system log.
     std::string journal;
 };
@@ -120,7 +124,7 @@ struct Arguments {
 // The options that take a file name after them.
 bool takesFile(std::string_view argument) {
     return argument == "--carnet" || argument == "--bilan" || argument == "--sortie" ||
-           argument == "--journal";
+           argument == "--journal" || argument == "--du" || argument == "--au";
 }
 
 // Every argument must be an option we know; the first action decides, and
@@ -133,7 +137,10 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
         const std::string_view argument(argv[i]);
         if (takesFile(argument)) {
             if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
-                complain("il manque le nom du fichier après " + std::string(argument) +
+                complain(std::string(argument == "--du" || argument == "--au"
+                                         ? "il manque la date après "
+                                         : "il manque le nom du fichier après ") +
+                         std::string(argument) +
                          " (orbeline --help donne les options)");
                 return std::nullopt;
             }
@@ -141,6 +148,8 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
             if (argument == "--carnet") arguments.notebook = file;
             if (argument == "--sortie") arguments.reportTo = file;
             if (argument == "--journal") arguments.journal = file;
+            if (argument == "--du") arguments.period.from = file;
+            if (argument == "--au") arguments.period.to = file;
             if (argument == "--bilan") {
                 arguments.reportOf = file;
                 if (!action) action = Action::Report;
@@ -182,6 +191,12 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
         (!arguments.reportTo.empty() || arguments.pagePerPupil)) {
         complain("--sortie et --par-eleve vont avec --bilan FICHIER (orbeline --help donne les "
                  "options)");
+        return std::nullopt;
+    }
+    if (const std::string why = orbeline::notebook::periodRefusal(
+            arguments.period, arguments.action == Action::Report);
+        !why.empty()) {
+        complain(why);
         return std::nullopt;
     }
     return arguments;
@@ -372,7 +387,7 @@ int main(int argc, char** argv) {
     } sinkReset;
     if (action == Action::Report)
         return orbeline::writeReport(arguments->reportOf, arguments->reportTo,
-                                     arguments->pagePerPupil);
+                                     arguments->pagePerPupil, arguments->period);
     // The class notebook is opened before anything is shown: a notebook that
     // cannot be kept stops the program with one line, the terminal untouched.
     orbeline::NotebookRun notebook;

@@ -304,9 +304,40 @@ std::vector<Ordered> ordered(const std::vector<Row>& rows) {
     return out;
 }
 
-std::vector<Pupil> pupilsOf(const std::vector<Row>& rows) {
+// The rows of the period's days, in their order. An evaluation is of the
+// day its result was given (its `bilan` row, else its last trial), so one
+// that ran past midnight is wholly in or wholly out, never cut in two; an
+// undated row is in no period but the whole notebook.
+std::vector<Ordered> inPeriod(std::vector<Ordered> rows, const Period& period) {
+    if (period.whole()) return rows;
+    std::vector<char> kept(rows.size(), 0);
+    // Per session of the pupil, the day of the evaluation read backwards.
+    std::map<std::uint32_t, std::string> ending;
+    for (std::size_t i = rows.size(); i-- > 0;) {
+        const Ordered& o = rows[i];
+        if (i + 1 == rows.size() || rows[i + 1].pupil != o.pupil) ending.clear();
+        std::string day = o.stamp == kUndated ? std::string() : (*o.row)[kDate].substr(0, 10);
+        if (o.stream == 0) {
+            const bool end = (*o.row)[kActivity] == kEndActivity;
+            const auto [it, fresh] = ending.emplace(o.session, day);
+            if (end) it->second = day;
+            day = it->second;
+            if (!end && o.trial == 1) ending.erase(it);
+        }
+        kept[i] = !day.empty() && period.holds(day);
+    }
+    std::vector<Ordered> out;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (kept[i]) out.push_back(rows[i]);
+    return out;
+}
+
+std::vector<Pupil> pupilsOf(const std::vector<Row>& rows, const Period& period,
+                            std::size_t& inThePeriod) {
     std::vector<Pupil> pupils;
-    for (const Ordered& o : ordered(rows)) {
+    const std::vector<Ordered> chosen = inPeriod(ordered(rows), period);
+    inThePeriod = chosen.size();
+    for (const Ordered& o : chosen) {
         const Row& row = *o.row;
         if (pupils.empty() || pupils.back().name != row[kPupil]) {
             pupils.emplace_back();
@@ -760,10 +791,21 @@ std::string plural(std::size_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n <= 1 ? one : many);
 }
 
+// "du 02/11/2026 au 06/11/2026", "tout le carnet".
+std::string periodText(const Period& period) {
+    const auto day = [](const std::string& d) { return dayOf(dateKey(d)); };
+    if (period.whole()) return "tout le carnet";
+    if (period.to.empty()) return "depuis le " + day(period.from);
+    if (period.from.empty()) return "jusqu'au " + day(period.to);
+    if (period.from == period.to) return "le " + day(period.from);
+    return "du " + day(period.from) + " au " + day(period.to);
+}
+
 }  // namespace
 
 std::string reportHtml(const ReadResult& read, const ReportOptions& options) {
-    const std::vector<Pupil> pupils = pupilsOf(read.rows);
+    std::size_t inThePeriod = 0;
+    const std::vector<Pupil> pupils = pupilsOf(read.rows, options.period, inThePeriod);
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -772,8 +814,11 @@ std::string reportHtml(const ReadResult& read, const ReportOptions& options) {
         (options.pagePerPupil ? " class=\"par-eleve\"" : "") + ">\n";
     html += "<h1>ORBELINE — bilan du carnet de la classe</h1>\n<p class=\"source\">";
     if (!options.source.empty()) html += "Carnet : " + escaped(options.source) + ". ";
-    html += plural(read.rows.size(), "ligne lue", "lignes lues") + ", " +
-            plural(pupils.size(), "élève", "élèves") + ".</p>\n";
+    html += plural(read.rows.size(), "ligne lue", "lignes lues") +
+            (options.period.whole() ? std::string()
+                                    : ", dont " + std::to_string(inThePeriod) + " de la période") +
+            ", " + plural(pupils.size(), "élève", "élèves") + ".</p>\n";
+    html += "<p class=\"periode\">Période : " + periodText(options.period) + ".</p>\n";
 
     if (!read.unreadable.empty()) {
         html += "<section class=\"illisibles\">\n<p>" +

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "notebook/csv.hpp"
+#include "notebook/period.hpp"
 
 namespace orbeline::notebook {
 
@@ -16,6 +17,9 @@ struct ReportOptions {
     // on each pupil's page with pagePerPupil; given, so that the page stays a
     // function of the rows and these options.
     std::string printedOn;
+    // The days the page covers (the rows of other days are left out before
+    // anything is counted), said under the title; whole by default.
+    Period period;
 };
 
 std::string reportHtml(const ReadResult& read, const ReportOptions& options);

@@ -108,7 +108,8 @@ std::string classNotebookPath(std::string& why) {
     return folder + "/carnet.csv";
 }
 
-int writeReport(const std::string& notebookPath, const std::string& outputPath, bool pagePerPupil) {
+int writeReport(const std::string& notebookPath, const std::string& outputPath, bool pagePerPupil,
+                const notebook::Period& period) {
     std::ifstream in(notebookPath, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "orbeline : le carnet « %s » ne s'ouvre pas : %s.\n",
@@ -122,6 +123,7 @@ int writeReport(const std::string& notebookPath, const std::string& outputPath, 
     options.pagePerPupil = pagePerPupil;
     options.source = notebookPath;
     options.printedOn = localDateTime();  // on each pupil's page with --par-eleve
+    options.period = period;
     const std::string page = notebook::reportHtml(read, options);
     if (outputPath.empty()) {
         std::fwrite(page.data(), 1, page.size(), stdout);

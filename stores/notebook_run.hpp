@@ -10,6 +10,7 @@
 #include "stores/notebook_file.hpp"
 #include "stores/class_list_file.hpp"
 #include "flow/program.hpp"
+#include "notebook/period.hpp"
 
 namespace orbeline {
 
@@ -42,9 +43,11 @@ private:
 std::string classNotebookPath(std::string& why);
 
 // --bilan: the page for the notebook at `notebookPath`, written to `outputPath`
-// or, when empty, to standard output. The exit status; a French line on the
-// error output when the file cannot be read or written.
-int writeReport(const std::string& notebookPath, const std::string& outputPath, bool pagePerPupil);
+// or, when empty, to standard output, of the days of `period` (--du, --au).
+// The exit status; a French line on the error output when the file cannot
+// be read or written.
+int writeReport(const std::string& notebookPath, const std::string& outputPath, bool pagePerPupil,
+                const notebook::Period& period = {});
 
 // The exit status of a run whose notebook lost rows.
 inline constexpr int kNotebookIncomplete = 3;

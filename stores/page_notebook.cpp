@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
+#include <utility>
 
 #include "console/cp437.hpp"
 #include "notebook/csv.hpp"
@@ -72,9 +73,15 @@ EMSCRIPTEN_KEEPALIVE char* orbeline_file_start() {
     return copied(orbeline::notebook::fileStart());
 }
 
-EMSCRIPTEN_KEEPALIVE char* orbeline_report(const char* csv, int pagePerPupil) {
+// The report of the days from `from` to `to` ("AAAA-MM-JJ", both included;
+// empty: open), the panel's choice of period.
+EMSCRIPTEN_KEEPALIVE char* orbeline_report(const char* csv, int pagePerPupil, const char* from,
+                                           const char* to) {
     orbeline::notebook::ReportOptions options;
     options.pagePerPupil = pagePerPupil != 0;
+    // A day that is none would leave out every row: the side stays open.
+    for (auto [given, side] : {std::pair{from, &options.period.from}, {to, &options.period.to}})
+        if (given != nullptr && orbeline::notebook::isDay(given)) *side = given;
     options.source = "ce navigateur";
     // The day printed on each pupil's page: the browser's local date.
     const std::time_t now = std::time(nullptr);

@@ -56,9 +56,11 @@ var OrbelineBridge = (function () {
       var start = call('orbeline_file_start', []);
       return start.charCodeAt(0) === 0xFEFF ? start : '\ufeff' + start;
     },
-    // The report of a whole file, as an HTML page.
-    report: function (file, pagePerPupil) {
-      return call('orbeline_report', [file, pagePerPupil ? 1 : 0]);
+    // The report of a whole file, as an HTML page, of the days of `period`
+    // ({ from, to }, "AAAA-MM-JJ" or '' for an open side; none: every day).
+    report: function (file, pagePerPupil, period) {
+      var p = period || { from: '', to: '' };
+      return call('orbeline_report', [file, pagePerPupil ? 1 : 0, p.from, p.to]);
     },
     // The rows of a file's bytes that `stored` (the file's text) lacks:
     // { added, unreadable, lines }.

@@ -13,6 +13,8 @@ var OrbelineNotebook = (function () {
   // rows stored after that wait for the next one (milliseconds).
   var SAVED_KEY = 'orbeline.carnet.telecharge';
   var UNSAVED_KEY = 'orbeline.carnet.attente';
+  // The school's zone (A, B, C), for the report of this school period.
+  var ZONE_KEY = 'orbeline.carnet.zone';
   // A finger or a pen opens the panel by holding the button this long: a
   // child's tap in passing does not.
   var HOLD_MS = 1000;
@@ -191,15 +193,38 @@ var OrbelineNotebook = (function () {
     setTimeout(function () { URL.revokeObjectURL(a.href); }, 1000);
     noteSaved();
   }
+  // The report's period as chosen in the panel (Tout when it opens), and
+  // the school's zone, kept in this browser.
+  function zone() {
+    var s = storage();
+    var z = s ? s.getItem(ZONE_KEY) : null;
+    return rules.ZONES.indexOf(z) >= 0 ? z : '';
+  }
+  function choice() {
+    var checked = loaded && frame.contentDocument.querySelector('input[name="periode"]:checked');
+    return checked ? checked.value : 'tout';
+  }
+  function period() { return rules.reportPeriod(choice(), now(), zone()); }
+  // The zone asked for the school period only, with what its days are.
+  function showPeriod() {
+    if (!element('zone')) return;
+    element('zone-choix').hidden = choice() !== 'periode';
+    element('zone').value = zone();
+    show('calendrier', period().line);
+  }
   // The report of the rows as they are now; again after every change, at
-  // the place the teacher was reading.
-  var reportText = null;
+  // the place the teacher was reading (the top for another period).
+  var reportText = null, reportPeriod = null;
   function showReport() {
     var report = element('rapport');
     if (!report || !store.ready()) return;
-    var text = OrbelineBridge.report(wholeFile(), false);
+    var days = period();
+    var text = OrbelineBridge.report(wholeFile(), false, days);
     if (reportShown && text === reportText) return;
-    var y = reportShown && report.contentWindow ? report.contentWindow.scrollY : 0;
+    var samePeriod = reportPeriod !== null && reportPeriod.from === days.from &&
+        reportPeriod.to === days.to;
+    reportPeriod = days;
+    var y = samePeriod && reportShown && report.contentWindow ? report.contentWindow.scrollY : 0;
     if (y > 0) {
       report.addEventListener('load', function () { report.contentWindow.scrollTo(0, y); },
                               { once: true });
@@ -247,6 +272,20 @@ var OrbelineNotebook = (function () {
       if (s) s.setItem('orbeline.clavier', on ? 'oui' : 'non');
     });
     element('bilan').addEventListener('click', showReport);
+    // Another period: its report at once when one is shown.
+    function periodChanged() {
+      showPeriod();
+      if (reportShown) showReport();
+    }
+    Array.prototype.forEach.call(d.querySelectorAll('input[name="periode"]'), function (input) {
+      input.addEventListener('change', periodChanged);
+    });
+    element('zone').addEventListener('change', function () {
+      var s = storage();
+      if (s) { if (element('zone').value) s.setItem(ZONE_KEY, element('zone').value); else s.removeItem(ZONE_KEY); }
+      periodChanged();
+    });
+    showPeriod();
     element('imprimer').addEventListener('click', function () { element('rapport').contentWindow.print(); });
     element('exporter').addEventListener('click', download);
     element('importer').addEventListener('click', function () { element('fichier').click(); });

@@ -70,8 +70,101 @@ var OrbelinePanelRules = (function () {
         ? ', ' + result.unreadable + ' ligne(s) illisible(s) laissée(s) de côté.' : '.');
   }
 
+  // --- The report's period: the days it covers, from the browser's today.
+  // A school period runs from the day classes resumed after the last
+  // holidays that are over (or from the start of the school year) to
+  // today; during holidays, it is the one that has just ended. The breaks
+  // of metropolitan France: Toussaint, Noël and the summer are the same
+  // everywhere, winter and spring depend on the school's zone (A, B, C).
+  // Each break: the first day without class and the day classes resume.
+  // 2027-2028: from the usual rule (the zones' turn and two weeks a break)
+  // until the official calendar is known; an academy that moves its dates
+  // shows in the report's heading, which gives the days counted.
+  var SCHOOL_YEARS = [
+    { start: '2026-09-01', breaks: [
+      { name: 'de la Toussaint', from: '2026-10-17', back: '2026-11-02' },
+      { name: 'de Noël', from: '2026-12-19', back: '2027-01-04' },
+      { name: 'd\u2019hiver', zone: 'C', from: '2027-02-06', back: '2027-02-22' },
+      { name: 'd\u2019hiver', zone: 'A', from: '2027-02-13', back: '2027-03-01' },
+      { name: 'd\u2019hiver', zone: 'B', from: '2027-02-20', back: '2027-03-08' },
+      { name: 'de printemps', zone: 'C', from: '2027-04-03', back: '2027-04-19' },
+      { name: 'de printemps', zone: 'A', from: '2027-04-10', back: '2027-04-26' },
+      { name: 'de printemps', zone: 'B', from: '2027-04-17', back: '2027-05-03' },
+      { name: 'd\u2019été', from: '2027-07-03', back: '2027-09-01' }] },
+    { start: '2027-09-01', breaks: [
+      { name: 'de la Toussaint', from: '2027-10-23', back: '2027-11-08' },
+      { name: 'de Noël', from: '2027-12-18', back: '2028-01-03' },
+      { name: 'd\u2019hiver', zone: 'B', from: '2028-02-05', back: '2028-02-21' },
+      { name: 'd\u2019hiver', zone: 'C', from: '2028-02-12', back: '2028-02-28' },
+      { name: 'd\u2019hiver', zone: 'A', from: '2028-02-19', back: '2028-03-06' },
+      { name: 'de printemps', zone: 'B', from: '2028-04-01', back: '2028-04-18' },
+      { name: 'de printemps', zone: 'C', from: '2028-04-08', back: '2028-04-24' },
+      { name: 'de printemps', zone: 'A', from: '2028-04-15', back: '2028-05-02' },
+      { name: 'd\u2019été', from: '2028-07-01', back: '2028-09-01' }] },
+  ];
+  var ZONES = ['A', 'B', 'C'];
+  var CHOICES = ['jour', 'semaine', 'periode', 'tout'];
+
+  // "2026-12-30" of a time, in the browser's local time.
+  function dayOf(ms) {
+    var d = new Date(ms);
+    return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate());
+  }
+  function frenchDay(day) { return day.slice(8, 10) + '/' + day.slice(5, 7) + '/' + day.slice(0, 4); }
+
+  // The start of the school period holding `today` ("AAAA-MM-JJ") and what
+  // it is: { from, after } (after: the holidays it follows, or '' for the
+  // start of the year); null outside the calendar.
+  function schoolPeriodStart(today, zone) {
+    var first = SCHOOL_YEARS[0].start;
+    var last = SCHOOL_YEARS[SCHOOL_YEARS.length - 1];
+    if (today < first || today >= last.breaks[last.breaks.length - 1].back) return null;
+    var best = { from: first, after: '' };
+    SCHOOL_YEARS.forEach(function (year) {
+      if (year.start <= today && year.start >= best.from) best = { from: year.start, after: '' };
+      year.breaks.forEach(function (b) {
+        if (b.zone && b.zone !== zone) return;
+        if (b.back <= today && b.back >= best.from) best = { from: b.back, after: b.name };
+      });
+    });
+    return best;
+  }
+
+  // The days of the report for the teacher's choice at `nowMs`:
+  // { from, to } ('' open on that side) and a line that says how they were
+  // found ('' when there is nothing to say). zone: 'A', 'B', 'C' or ''.
+  function reportPeriod(choice, nowMs, zone) {
+    var today = dayOf(nowMs);
+    if (choice === 'jour') return { from: today, to: today, line: '' };
+    if (choice === 'semaine') {
+      var d = new Date(nowMs);
+      var back = (d.getDay() + 6) % 7;  // days since Monday
+      return { from: dayOf(new Date(d.getFullYear(), d.getMonth(), d.getDate() - back, 12).getTime()),
+               to: today, line: '' };
+    }
+    if (choice !== 'periode') return { from: '', to: '', line: '' };
+    var known = ZONES.indexOf(zone) >= 0 ? zone : '';
+    var start = schoolPeriodStart(today, known);
+    if (!start) {
+      var d2 = new Date(nowMs);
+      var year = d2.getMonth() >= 8 ? d2.getFullYear() : d2.getFullYear() - 1;
+      var september = year + '-09-01';
+      return { from: september, to: today,
+               line: 'Le calendrier des vacances de cette page ne va pas jusqu\u2019à cette date\u00a0: ' +
+                   'le bilan part du ' + frenchDay(september) + '.' };
+    }
+    var line = start.after
+        ? 'Depuis la reprise après les vacances ' + start.after + ', le ' + frenchDay(start.from)
+        : 'Depuis la rentrée, le ' + frenchDay(start.from);
+    line += known ? ' (zone ' + known + ').'
+        : '. Choisissez la zone de l\u2019école pour compter aussi les vacances d\u2019hiver ' +
+          'et de printemps.';
+    return { from: start.from, to: today, line: line };
+  }
+
   return { when: when, stateLine: stateLine, offlineReason: offlineReason,
            persistLine: persistLine, savedLine: savedLine, reminderDue: reminderDue,
-           reminderLine: reminderLine, importLine: importLine, REMIND_AFTER_MS: REMIND_AFTER_MS };
+           reminderLine: reminderLine, importLine: importLine, REMIND_AFTER_MS: REMIND_AFTER_MS,
+           reportPeriod: reportPeriod, ZONES: ZONES, CHOICES: CHOICES };
 })();
 if (typeof module === 'object' && module.exports) module.exports = OrbelinePanelRules;

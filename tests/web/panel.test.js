@@ -340,3 +340,70 @@ test('the last download is said; rows a week without one put a dot on the button
     await context.close();
   }
 });
+
+// The report of a period: today, this week, this school period (the zone
+// asked for and kept in this browser) or everything; another choice while
+// the report is shown changes it at once.
+test('the period chosen above "Voir le bilan" is the period the report covers', async () => {
+  const { page, context, errors } = await openDevice(browser,
+    { viewport: { width: 1400, height: 850 }, timezoneId: 'Europe/Paris' });
+  const row = (date, name) => `${date};S-${name};${name};CP;entrainement;1;colonne;20;3;3;oui;19,51;1,00;5;5`;
+  try {
+    // Friday 6 November 2026, the first week after the Toussaint holidays.
+    await page.clock.setFixedTime(new Date('2026-11-06T10:00:00+01:00'));
+    await page.reload();
+    await new Pupil(page).await('title');
+    const panel = await openPanel(page);
+    await panel.locator('#fichier').setInputFiles(file('periode.csv', [HEADER,
+      row('2026-08-30T09:00:00+02:00', 'DAVID'), row('2026-10-12T09:00:00+02:00', 'BOB'),
+      row('2026-11-02T09:00:00+01:00', 'ANA'), row('2026-11-06T09:00:00+01:00', 'CLEO'), ''].join('\n')));
+    await expectState(page, panel, /4 lignes gardées\./);
+    const report = panel.frameLocator('#rapport');
+    const shown = async () => ({
+      period: await report.locator('p.periode').first().textContent(),
+      pupils: await report.locator('table.classe tbody td:first-child').allTextContents(),
+    });
+    // Tout by default; the zone is not asked.
+    assert.strictEqual(await panel.locator('input[value="tout"]').isChecked(), true);
+    assert.strictEqual(await panel.locator('#zone').isVisible(), false);
+    await panel.locator('#bilan').click();
+    await report.locator('table.classe').waitFor();
+    assert.deepStrictEqual(await shown(),
+                           { period: 'Période : tout le carnet.', pupils: ['ANA', 'BOB', 'CLEO', 'DAVID'] });
+    const cases = [
+      ['jour', { period: 'Période : le 06/11/2026.', pupils: ['CLEO'] }],
+      ['semaine', { period: 'Période : du 02/11/2026 au 06/11/2026.', pupils: ['ANA', 'CLEO'] }],
+      ['periode', { period: 'Période : du 02/11/2026 au 06/11/2026.', pupils: ['ANA', 'CLEO'] }],
+      ['tout', { period: 'Période : tout le carnet.', pupils: ['ANA', 'BOB', 'CLEO', 'DAVID'] }],
+    ];
+    for (const [choice, expected] of cases) {
+      await panel.locator(`input[value="${choice}"]`).check();
+      let now;
+      await until(page, () => `the report of ${choice} (it shows ${JSON.stringify(now)})`,
+        async () => JSON.stringify(now = await shown()) === JSON.stringify(expected));
+      assert.strictEqual(await panel.locator('#zone').isVisible(), choice === 'periode', choice);
+      if (choice === 'periode') {
+        assert.match(await panel.locator('#calendrier').textContent(),
+                     /^Depuis la reprise après les vacances de la Toussaint, le 02\/11\/2026\. Choisissez la zone/);
+        await panel.locator('#zone').selectOption('B');
+        await until(page, 'the zone said', async () =>
+          /\(zone B\)\.$/.test(await panel.locator('#calendrier').textContent()));
+      }
+    }
+    // Chosen before the report is shown, it is the report's; the zone is
+    // kept in this browser.
+    await closePanel(page, panel);
+    const again = await openPanel(page);
+    assert.strictEqual(await again.locator('input[value="tout"]').isChecked(), true);
+    await again.locator('input[value="jour"]').check();
+    await again.locator('#bilan').click();
+    const second = again.frameLocator('#rapport');
+    await second.locator('table.classe').waitFor();
+    assert.deepStrictEqual(await second.locator('table.classe tbody td:first-child').allTextContents(), ['CLEO']);
+    await again.locator('input[value="periode"]').check();
+    assert.strictEqual(await again.locator('#zone').inputValue(), 'B');
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});

@@ -373,6 +373,144 @@ TEST(NotebookReport, EachPupilsPageSaysWhoseWhatAndWhen) {
     EXPECT_EQ(reportHtml(notebookOf("carnet.csv"), later), classReport(false));
 }
 
+// A report of some days: the class table, the pupils and their charts from
+// those days' rows only; each pupil's start is the level before its first
+// trial of the period. Before, inside, across the end of and after the
+// rows, and open on either side.
+TEST(NotebookReport, APeriodCoversItsDaysOnly) {
+    struct Case {
+        Period period;
+        const char* said;
+        std::size_t rows;
+        std::vector<std::string> table;  // each pupil's name, sessions, evaluations, start, last
+    };
+    const Case cases[] = {
+        {{"2026-01-01", "2026-08-31"}, "Période : du 01/01/2026 au 31/08/2026.", 0, {}},
+        // LEA: the set of 06/10 (from 22), the evaluation of 13/10; TOM's set.
+        {{"2026-10-01", "2026-10-31"},
+         "Période : du 01/10/2026 au 31/10/2026.",
+         41,
+         {"LEA 2 1 22 36", "TOM 1 0 10 —"}},
+        // The torn row of TOM's last session is no row: TOM is not there.
+        {{"2026-11-16", "2027-01-31"},
+         "Période : du 16/11/2026 au 31/01/2027.",
+         52,
+         {"LEA 2 1 36 46", "ZOÉ 1 1 31 49"}},
+        {{"2027-01-01", ""}, "Période : depuis le 01/01/2027.", 0, {}},
+        {{"", "2026-09-15"},
+         "Période : jusqu'au 15/09/2026.",
+         42,
+         {"LEA 1 1 10 22", "TOM 1 1 10 10"}},
+        {{"2026-09-16", "2026-09-16"}, "Période : le 16/09/2026.", 21, {"ZOÉ 1 1 15 31"}},
+    };
+    const std::regex pupilRow(
+        "<tr><td>([^<]*)</td><td class=\"n\">([^<]*)</td><td class=\"n\">([^<]*)</td>"
+        "<td class=\"n\">([^<]*)</td><td class=\"n\">([^<]*)</td>");
+    for (const Case& c : cases) {
+        ReportOptions options;
+        options.period = c.period;
+        const std::string page = reportHtml(notebookOf("carnet.csv"), options);
+        const std::string where = c.period.from + " " + c.period.to;
+        EXPECT_NE(page.find("<p class=\"periode\">" + std::string(c.said) + "</p>"),
+                  std::string::npos)
+            << where;
+        EXPECT_NE(page.find("lignes lues, dont " + std::to_string(c.rows) + " de la période, " +
+                            std::to_string(c.table.size()) +
+                            (c.table.size() > 1 ? " élèves." : " élève.")),
+                  std::string::npos)
+            << where;
+        std::vector<std::string> table;
+        for (auto it = std::sregex_iterator(page.begin(), page.end(), pupilRow);
+             it != std::sregex_iterator(); ++it)
+            table.push_back((*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str() + " " +
+                            (*it)[4].str() + " " + (*it)[5].str());
+        EXPECT_EQ(table, c.table) << where;
+        EXPECT_EQ(sections(page).size(), c.table.size()) << where;
+    }
+    // Each pupil's chart and dates are the period's.
+    ReportOptions october;
+    october.period = {"2026-10-01", "2026-10-31"};
+    const std::string lea = sections(reportHtml(notebookOf("carnet.csv"), october)).at(0);
+    EXPECT_NE(lea.find("Période : du 06/10/2026 au 13/10/2026."), std::string::npos);
+    EXPECT_NE(lea.find("Évaluations : 13/10/2026 niveau 22 → 36."), std::string::npos);
+    EXPECT_NE(lea.find("06/10/2026 : niveau de départ 22"), std::string::npos);
+    EXPECT_EQ(lea.find("15/09/2026"), std::string::npos);
+}
+
+// A period that holds every row gives the page of the whole notebook, but
+// for the heading, which says which it is.
+TEST(NotebookReport, APeriodOverEveryRowLosesNothing) {
+    ReportOptions all;
+    all.period = {"2026-09-01", "2026-12-31"};
+    const std::string whole = classReport(false);
+    const std::string period = reportHtml(notebookOf("carnet.csv"), all);
+    EXPECT_NE(whole.find("<p class=\"periode\">Période : tout le carnet.</p>"), std::string::npos);
+    const auto body = [](const std::string& page) { return page.substr(page.find("<h2>")); };
+    EXPECT_EQ(body(period), body(whole));
+}
+
+// An evaluation that runs past midnight belongs to the day of its result:
+// wholly in the next day's report, with the level it started from, and
+// wholly out of the first day's. Rows in the form new rows have.
+TEST(NotebookReport, AnEvaluationIsNeverCutByThePeriod) {
+    std::string csv =
+        "date;seance;eleve;classe_max;activite;essai;disposition;mots;rang;reponse;juste;"
+        "temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres;decalage_utc\n";
+    const auto at = [](int day, int seconds) {
+        char text[32];
+        std::snprintf(text, sizeof text, "2026-12-%02d %02d:%02d:%02d", day, seconds / 3600,
+                      seconds / 60 % 60, seconds % 60);
+        return std::string(text);
+    };
+    const auto line = [&](const std::string& date, const std::string& session,
+                          const std::string& activity, int trial, bool right, int before,
+                          int after) {
+        return date + ";" + session + ";ANA;CE1;" + activity + ";" +
+               (trial > 0 ? std::to_string(trial) : "") + ";" +
+               (trial > 0
+                    ? (activity == "evaluation" ? "deux colonnes;40;3;3;" : "colonne;20;3;3;") +
+                          std::string(right ? "oui" : "non") + ";10,00;2,00;"
+                    : ";;;;;;;") +
+               std::to_string(before) + ";" + std::to_string(after) + ";+01:00\n";
+    };
+    // Monday evening a set at 12, then an evaluation from 23:59:50 whose
+    // trials run into Tuesday; Tuesday morning a set at the new level.
+    int level = 12;
+    for (int t = 1; t <= 10; ++t)
+        csv += line(at(7, 23 * 3600 + 40 * 60 + t), "S1", "entrainement", t, true, 12, 12);
+    for (int t = 1; t <= 20; ++t) {
+        const int second = 23 * 3600 + 59 * 60 + 50 + t * 2;
+        const std::string date = second < 86400 ? at(7, second) : at(8, second - 86400);
+        const bool right = t % 5 != 0;
+        csv += line(date, "S1", "evaluation", t, right, level, level + (right ? 1 : -1));
+        level += right ? 1 : -1;
+    }
+    csv += line(at(8, 35), "S1", "bilan", 0, true, 12, level);
+    for (int t = 1; t <= 10; ++t)
+        csv += line(at(8, 9 * 3600 + t), "S2", "entrainement", t, true, level, level);
+    const ReadResult read = readNotebook(csv);
+    ASSERT_TRUE(read.unreadable.empty());
+    ASSERT_EQ(read.rows.size(), 41u);
+    const std::string cells = "<td class=\"n\">";
+    const std::pair<Period, std::string> cases[] = {
+        {{"2026-12-07", "2026-12-07"},
+         "<tr><td>ANA</td>" + cells + "1</td>" + cells + "0</td>" + cells + "12</td>" + cells +
+             "—</td>"},
+        {{"2026-12-08", "2026-12-08"},
+         "<tr><td>ANA</td>" + cells + "2</td>" + cells + "1</td>" + cells + "12</td>" + cells +
+             "24</td>" + cells + "3,99 s</td>" + cells + "16 sur 20</td>"},
+        {{"2026-12-07", "2026-12-08"},
+         "<tr><td>ANA</td>" + cells + "2</td>" + cells + "1</td>" + cells + "12</td>" + cells +
+             "24</td>"},
+    };
+    for (const auto& [period, row] : cases) {
+        ReportOptions options;
+        options.period = period;
+        const std::string page = reportHtml(read, options);
+        EXPECT_NE(page.find(row), std::string::npos) << period.from << " " << period.to;
+    }
+}
+
 TEST(NotebookReport, AnEmptyNotebookStillGivesAPage) {
     const std::string page = reportHtml(readNotebook(fileStart()), {});
     EXPECT_NE(page.find("0 ligne lue, 0 élève."), std::string::npos);
