@@ -1,5 +1,7 @@
 #include "notebook/row.hpp"
 
+#include <cstdio>
+
 #include "console/cp437.hpp"
 #include "console/text_screen.hpp"
 #include "exercises/run_state.hpp"
@@ -33,14 +35,44 @@ std::string_view layoutName(int layout) {
     }
 }
 
-std::string secondsText(long polls, int pollsPerSecond) {
-    // Hundredths, rounded half up, in whole numbers so no machine differs.
-    const long long hundredths =
-        (static_cast<long long>(polls) * 200 + pollsPerSecond) / (2LL * pollsPerSecond);
+std::string hundredthsText(long long hundredths) {
     const int rest = static_cast<int>(hundredths % 100);
     const char cents[] = {static_cast<char>('0' + rest / 10), static_cast<char>('0' + rest % 10),
                           '\0'};
     return std::to_string(hundredths / 100) + "," + cents;
+}
+
+std::string secondsText(long polls, int pollsPerSecond) {
+    // Hundredths, rounded half up, in whole numbers so no machine differs.
+    return hundredthsText((static_cast<long long>(polls) * 200 + pollsPerSecond) /
+                          (2LL * pollsPerSecond));
+}
+
+std::string dateText(const std::tm& local) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return buffer;
+}
+
+std::string fileDate(const std::string& date) {
+    if (date.size() != 19 || date[10] != 'T' || date[4] != '-' || date[13] != ':') return date;
+    std::string text = date;
+    text[10] = ' ';
+    return text;
+}
+
+std::string utcOffsetText(long secondsEast) {
+    const char sign = secondsEast < 0 ? '-' : '+';
+    const long minutes = (secondsEast < 0 ? -secondsEast : secondsEast) / 60;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%c%02ld:%02ld", sign, minutes / 60, minutes % 60);
+    return buffer;
+}
+
+void stampDate(Row& row, const std::tm& local, long secondsEast) {
+    row[kDate] = dateText(local);
+    row[kUtcOffset] = utcOffsetText(secondsEast);
 }
 
 std::string levelText(float level) {
