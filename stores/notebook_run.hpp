@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "stores/notebook_file.hpp"
 #include "flow/program.hpp"
+#include "stores/notebook_file.hpp"
 
 namespace orbeline {
 
@@ -27,12 +27,19 @@ public:
     // (when `showOnScreen`). The lines, in UTF-8, to repeat on the error
     // output; empty when every row is in the notebook.
     std::string finish(Console& console, bool showOnScreen);
+    // Started from the menu no one reads the error output: rows that the
+    // notebook's folder does not take go to the documents folder, else the
+    // home folder.
+    void keepSparesInHomeFolders();
 
 private:
     std::unique_ptr<NotebookFile> file_;
     std::unique_ptr<notebook::Recorder> recorder_;
     std::string place_;
 };
+
+// `xdg-user-dir DOCUMENTS` when it is a folder, else empty.
+std::string documentsFolder();
 
 // `xdg-user-dir DOCUMENTS` (else the home folder) /ORBELINE/carnet.csv, the
 // folder created; the French reason when it cannot be.

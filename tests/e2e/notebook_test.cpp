@@ -117,8 +117,14 @@ TEST_F(NotebookRun, AnEvaluationAndATrainingSetGiveExactlyTheirRows) {
     std::set<std::string> sessions;
     for (const Row& row : read.rows) sessions.insert(row[kSession]);
     EXPECT_EQ(sessions.size(), 1u);
-    // One line per row, nothing else.
+    // One line per row, nothing else; each starts with its local date and
+    // time as spreadsheets recognise them, and ends with its offset.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 32);
+    static const std::regex line(
+        R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d;[^\n]*;[+-]\d\d:\d\d)");
+    std::istringstream lines(text.substr(text.find('\n') + 1));
+    for (std::string one; std::getline(lines, one);)
+        EXPECT_TRUE(std::regex_match(one, line)) << one;
 }
 
 TEST_F(NotebookRun, TwoProgramsOnOneNotebookKeepTheirRowsWhole) {
