@@ -540,6 +540,36 @@ TEST_F(NotebookRun, AReportRefusesWhatItMustNotReadOrReplace) {
     EXPECT_NE(fileText(page).find("BOB"), std::string::npos);
 }
 
+// The evaluation's result is final once the results screen shows it: a run
+// that ends there, however it ends, keeps its end row.
+TEST_F(NotebookRun, AnEvaluationEndedOnItsResultsScreenKeepsItsEndRow) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: the terminal closes
+    };
+    for (const Case& c :
+         {Case{"SIGTERM", SIGTERM}, Case{"the terminal closed", 0}, Case{"SIGKILL", SIGKILL}}) {
+        fs::remove(path_);
+        auto session = start({"--carnet", path_});
+        TerminalPupil pupil(*session);
+        pupil.startUpTo('1');
+        pupil.signInNew("eve", "CP");
+        pupil.choose('1');
+        int level = 5;
+        for (int i = 1; i <= 20; ++i) level += pupil.answerTrial(40, true).judgedRight ? 1 : -1;
+        pupil.await(ScreenKind::Results);
+        if (c.signal != 0)
+            session->signal(c.signal);
+        else
+            session->hangUp();
+        ASSERT_TRUE(session->waitForEnd(std::chrono::seconds(30))) << c.name;
+        const ReadResult read = readNotebook(fileText(path_));
+        EXPECT_TRUE(read.unreadable.empty()) << c.name;
+        ASSERT_EQ(read.rows.size(), 21u) << c.name;
+        expectEndRow(read.rows[20], "EVE", "CP", 0, level);
+    }
+}
+
 TEST(NotebookOptions, HelpNamesTheNotebookAndTheReport) {
     const Captured run = runCaptured(kProgram, {"--help"});
     EXPECT_EQ(run.ending.status, 0);
