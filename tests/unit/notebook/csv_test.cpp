@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -454,6 +456,30 @@ TEST(NotebookHeader, WhatIsNotANotebooksHeaderAndWhatAHeaderLacks) {
     const std::vector<std::string_view> missing = missingColumns(layout);
     EXPECT_EQ(missing, (std::vector<std::string_view>{"classe_max", "disposition", "mots",
                                                       "temps_liste_s", "temps_trouve_s"}));
+}
+
+std::string dataFile(const std::string& name) {
+    std::ifstream in(std::string(ORBELINE_SOURCE_DIR) + "/tests/unit/notebook/data/" + name,
+                     std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A notebook opened in LibreOffice Calc 7.4 (French, "Détecter les nombres
+// spéciaux": the dates taken as dates, the name starting with "=" as text)
+// and saved again as CSV: the same rows. Calc took the offsets for times
+// ("01:00:00") and dropped a zero ("0,5").
+TEST(NotebookFile, ANotebookSavedAgainByCalcReadsTheSame) {
+    const ReadResult before = readNotebook(dataFile("avant-tableur.csv"));
+    const ReadResult after = readNotebook(dataFile("apres-tableur.csv"));
+    EXPECT_EQ(names(before), "");
+    EXPECT_EQ(names(after), "");
+    ASSERT_EQ(before.rows.size(), 4u);
+    EXPECT_EQ(after.rows, before.rows);
+    EXPECT_EQ(before.rows[0][kPupil], "=A1<B9");
+    EXPECT_EQ(before.rows[3][kUtcOffset], "-03:30");
+    EXPECT_EQ(before.rows[3][kFoundSeconds], "0,50");
 }
 
 }  // namespace
