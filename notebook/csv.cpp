@@ -379,6 +379,16 @@ std::string fileStart() {
 }
 
 namespace {
+// The date in the file's form, only when the reader takes that form back to
+// this very date; any other text as it is.
+std::string writtenDate(const std::string& date) {
+    const std::string candidate = fileDate(date);
+    if (candidate == date) return date;
+    std::string back = candidate, offset;
+    normaliseDate(back, offset);
+    return back == date && offset.empty() ? candidate : date;
+}
+
 void appendCell(std::string& line, const std::string& text, char separator) {
     const std::string cell = guarded(text) ? "'" + text : text;
     if (!needsQuotes(cell, separator)) {
@@ -424,12 +434,13 @@ std::string csvLine(const Row& row, const Layout& layout, char separator) {
     Row written = row;
     // A file from before the offset's own column: the offset goes back into
     // the date, the form that file already holds.
+    const std::string date = writtenDate(written[kDate]);
     if (std::find(layout.begin(), layout.end(), kUtcOffset) == layout.end() &&
-        !written[kUtcOffset].empty() && fileDate(written[kDate]) != written[kDate]) {
+        !written[kUtcOffset].empty() && date != written[kDate]) {
         written[kDate] += written[kUtcOffset];
         written[kUtcOffset].clear();
     } else {
-        written[kDate] = fileDate(written[kDate]);
+        written[kDate] = date;
     }
     std::string line;
     for (std::size_t i = 0; i < layout.size(); ++i) {

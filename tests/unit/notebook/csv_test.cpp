@@ -211,27 +211,46 @@ TEST(NotebookDates, EveryFormReadsAsOneAndIsWrittenAsSpreadsheetsRecogniseIt) {
         const char* name;
         const char* dateCell;
         const char* offsetCell;
-        const char* date;    // as read
-        const char* offset;  // as read
+        const char* date;     // as read
+        const char* offset;   // as read
+        const char* written;  // the date cell written again
     };
     const Case cases[] = {
-        {"this version", "2026-12-24 09:15:02", "+01:00", "2026-12-24T09:15:02", "+01:00"},
-        {"earlier versions", "2026-12-24T09:15:02+01:00", "", "2026-12-24T09:15:02", "+01:00"},
-        {"earlier, west of UTC", "2026-07-01T08:00:00-03:30", "", "2026-07-01T08:00:00", "-03:30"},
-        {"earlier, basic offset", "2026-07-01T08:00:00+0200", "", "2026-07-01T08:00:00", "+02:00"},
-        {"UTC", "2026-07-01T08:00:00Z", "", "2026-07-01T08:00:00", "+00:00"},
-        {"a spreadsheet's", "24/12/2026 09:15:02", "", "2026-12-24T09:15:02", ""},
+        {"this version", "2026-12-24 09:15:02", "+01:00", "2026-12-24T09:15:02", "+01:00",
+         "2026-12-24 09:15:02"},
+        {"earlier versions", "2026-12-24T09:15:02+01:00", "", "2026-12-24T09:15:02", "+01:00",
+         "2026-12-24 09:15:02"},
+        {"earlier, west of UTC", "2026-07-01T08:00:00-03:30", "", "2026-07-01T08:00:00", "-03:30",
+         "2026-07-01 08:00:00"},
+        {"earlier, basic offset", "2026-07-01T08:00:00+0200", "", "2026-07-01T08:00:00", "+02:00",
+         "2026-07-01 08:00:00"},
+        {"UTC", "2026-07-01T08:00:00Z", "", "2026-07-01T08:00:00", "+00:00", "2026-07-01 08:00:00"},
+        {"a spreadsheet's", "24/12/2026 09:15:02", "", "2026-12-24T09:15:02", "",
+         "2026-12-24 09:15:02"},
         {"a spreadsheet's, no seconds", "24/12/2026 09:15", "+01:00", "2026-12-24T09:15:00",
-         "+01:00"},
-        {"no seconds", "2026-12-24 09:15", "", "2026-12-24T09:15:00", ""},
+         "+01:00", "2026-12-24 09:15:00"},
+        {"no seconds", "2026-12-24 09:15", "", "2026-12-24T09:15:00", "", "2026-12-24 09:15:00"},
         {"an offset without its colon", "2026-12-24 09:15:02", "+0100", "2026-12-24T09:15:02",
-         "+01:00"},
+         "+01:00", "2026-12-24 09:15:02"},
         // LibreOffice Calc takes the offset for a time and saves it so.
         {"the offset as Calc saves it", "2026-12-24 09:15:02", "01:00:00", "2026-12-24T09:15:02",
-         "+01:00"},
-        {"a negative one", "2026-07-01 08:00:00", "-03:30:00", "2026-07-01T08:00:00", "-03:30"},
-        {"not a date: kept", "lundi", "", "lundi", ""},
-        {"a thirteenth month: kept", "2026-13-24 09:15:02", "", "2026-13-24 09:15:02", ""},
+         "+01:00", "2026-12-24 09:15:02"},
+        {"a negative one", "2026-07-01 08:00:00", "-03:30:00", "2026-07-01T08:00:00", "-03:30",
+         "2026-07-01 08:00:00"},
+        {"not a date: kept", "lundi", "", "lundi", "", "lundi"},
+        {"a thirteenth month: kept", "2026-13-24 09:15:02", "", "2026-13-24 09:15:02", "",
+         "2026-13-24 09:15:02"},
+        {"a thirteenth month, earlier form: kept", "2026-13-24T09:15:02", "", "2026-13-24T09:15:02",
+         "", "2026-13-24T09:15:02"},
+        {"a control inside: kept",
+         "2026-09-15T09:10\x01"
+         "00",
+         "",
+         "2026-09-15T09:10\x01"
+         "00",
+         "",
+         "2026-09-15T09:10\x01"
+         "00"},
     };
     for (const Case& c : cases) {
         const std::string line =
@@ -241,11 +260,7 @@ TEST(NotebookDates, EveryFormReadsAsOneAndIsWrittenAsSpreadsheetsRecogniseIt) {
         EXPECT_EQ(read.rows[0][kDate], c.date) << c.name;
         EXPECT_EQ(read.rows[0][kUtcOffset], c.offset) << c.name;
         const std::string written = csvLine(read.rows[0]);
-        const std::string date(c.date);
-        EXPECT_EQ(written.substr(0, date.size()), date.size() == 19 && date[10] == 'T'
-                                                      ? date.substr(0, 10) + " " + date.substr(11)
-                                                      : date)
-            << c.name;
+        EXPECT_EQ(written.substr(0, written.find(';')), c.written) << c.name;
         const ReadResult again = readNotebook(fileStart() + written);
         ASSERT_EQ(again.rows.size(), 1u) << c.name;
         EXPECT_EQ(again.rows[0], read.rows[0]) << c.name;
