@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -538,6 +539,51 @@ TEST_F(NotebookRun, AReportRefusesWhatItMustNotReadOrReplace) {
     const Captured again = runCaptured(kProgram, {"--bilan", path_, "--sortie", page});
     EXPECT_EQ(again.ending.status, 0) << again.err;
     EXPECT_NE(fileText(page).find("BOB"), std::string::npos);
+}
+
+// A disk that takes the writes but fails to keep them (fsync gives EIO): a
+// row counts as written only once on the disk, so those rows wait and end
+// in the spare file; each failure is in the journal.
+TEST_F(NotebookRun, RowsThatDoNotReachTheDiskAreNotCountedWritten) {
+    PtyOptions options;
+    options.program = kProgram;
+    const std::string journal = folder_ + "/journal.txt";
+    options.arguments = {"--carnet", path_, "--journal", journal};
+    // The header's flush and the first three rows' reach the disk.
+    options.environment = {{"LD_PRELOAD", ORBELINE_FSYNC_FAILS},
+                           {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                           {"ORBELINE_TEST_FSYNC_FAILS", path_},
+                           {"ORBELINE_TEST_FSYNC_FAILS_AFTER", "4"}};
+    PtySession session(options);
+    TerminalPupil pupil(session);
+    pupil.startUpTo('1');
+    pupil.signInNew("leo", "CP");
+    pupil.choose('2');
+    const std::vector<LivedTrial> lived = trainingSet(pupil, 5);
+    pupil.answerContinue("NON");
+    pupil.await(ScreenKind::NextStep);
+    pupil.type("3");
+    pupil.awaitText("LE CARNET DE LA CLASSE N'EST PAS COMPLET");
+    const std::string screen = session.screenText();
+    EXPECT_NE(screen.find("7 lignes du carnet n'ont pas pu être écrites"), std::string::npos)
+        << screen;
+    const std::optional<Ending> ending = dismissNotice(session);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, 3);
+    const ReadResult main = readNotebook(fileText(path_));
+    EXPECT_TRUE(main.unreadable.empty());
+    ASSERT_EQ(main.rows.size(), 3u);
+    const std::vector<fs::path> spares = sparesIn(folder_);
+    ASSERT_EQ(spares.size(), 1u);
+    const ReadResult spare = readNotebook(fileText(spares[0]));
+    ASSERT_EQ(spare.rows.size(), 7u);
+    for (std::size_t i = 0; i < 3; ++i)
+        expectTrialRow(main.rows[i], lived[i], "LEO", "CP", "trial " + std::to_string(i + 1));
+    for (std::size_t i = 0; i < 7; ++i)
+        expectTrialRow(spare.rows[i], lived[i + 3], "LEO", "CP", "trial " + std::to_string(i + 4));
+    const std::string recorded = fileText(journal);
+    EXPECT_NE(recorded.find("fsync d'une ligne du carnet"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find(std::strerror(EIO)), std::string::npos) << recorded;
 }
 
 // The evaluation's result is final once the results screen shows it: a run
