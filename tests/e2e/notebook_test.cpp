@@ -516,7 +516,7 @@ TEST_F(NotebookRun, AReportRefusesWhatItMustNotReadOrReplace) {
          {"--bilan", path_, "--bilan", folder_ + "/autre.csv"},
          "--bilan ne se donne qu'une fois"},
         {"two pages",
-         {"--bilan", path_, "--sortie", "a.html", "--sortie", "b.html"},
+         {"--bilan", path_, "--sortie", folder_ + "/a.html", "--sortie", folder_ + "/b.html"},
          "--sortie ne se donne qu'une fois"},
         {"a folder for a notebook", {"--bilan", folder_ + "/dossier"}, "c'est un dossier"},
         {"a letter for a notebook", {"--bilan", letterPath}, "n'est pas un carnet d'ORBELINE"},
