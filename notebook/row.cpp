@@ -55,8 +55,20 @@ std::string dateText(const std::tm& local) {
     return buffer;
 }
 
+namespace {
+// "2026-12-24T09:15:02": digits and separators where a row's date has them.
+bool isRowDate(const std::string& d) {
+    if (d.size() != 19) return false;
+    for (std::size_t i = 0; i < d.size(); ++i) {
+        const char want = i == 4 || i == 7 ? '-' : i == 10 ? 'T' : i == 13 || i == 16 ? ':' : '0';
+        if (want == '0' ? d[i] < '0' || d[i] > '9' : d[i] != want) return false;
+    }
+    return true;
+}
+}  // namespace
+
 std::string fileDate(const std::string& date) {
-    if (date.size() != 19 || date[10] != 'T' || date[4] != '-' || date[13] != ':') return date;
+    if (!isRowDate(date)) return date;
     std::string text = date;
     text[10] = ' ';
     return text;
@@ -68,6 +80,34 @@ std::string utcOffsetText(long secondsEast) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%c%02ld:%02ld", sign, minutes / 60, minutes % 60);
     return buffer;
+}
+
+long long rowSeconds(const Row& row) {
+    const std::string& d = row[kDate];
+    if (!isRowDate(d)) return -1;
+    const auto at = [&](std::size_t i, std::size_t n) {
+        long long v = 0;
+        for (std::size_t k = i; k < i + n; ++k) v = v * 10 + (d[k] - '0');
+        return v;
+    };
+    const long long y0 = at(0, 4), m = at(5, 2), day = at(8, 2);
+    // Days from the civil date (proleptic Gregorian).
+    const long long y = m <= 2 ? y0 - 1 : y0;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const long long days = era * 146097 + doe - 719468;
+    long long seconds = days * 86400 + at(11, 2) * 3600 + at(14, 2) * 60 + at(17, 2);
+    const std::string& o = row[kUtcOffset];
+    const auto digit = [&](std::size_t i) { return o[i] >= '0' && o[i] <= '9'; };
+    if (o.size() == 6 && (o[0] == '+' || o[0] == '-') && o[3] == ':' && digit(1) && digit(2) &&
+        digit(4) && digit(5)) {
+        const long long east =
+            ((o[1] - '0') * 10 + (o[2] - '0')) * 3600 + ((o[4] - '0') * 10 + (o[5] - '0')) * 60;
+        seconds -= o[0] == '-' ? -east : east;
+    }
+    return seconds;
 }
 
 void stampDate(Row& row, const std::tm& local, long secondsEast) {

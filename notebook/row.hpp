@@ -78,6 +78,10 @@ std::string fileDate(const std::string& date);
 std::string utcOffsetText(long secondsEast);
 // Stamps the date and its offset from UTC on a row.
 void stampDate(Row& row, const std::tm& local, long secondsEast);
+// When the row was written, in seconds since 1970 in universal time (local
+// time when the row has no offset); -1 when its date is not one of ours.
+// Rows compare by it across a change of clocks in autumn.
+long long rowSeconds(const Row& row);
 
 // One trial's row; the date is left empty.
 Row trialRow(std::string_view session, const PupilRecord& pupil, float bankLimit,

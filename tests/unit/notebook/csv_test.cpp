@@ -497,5 +497,32 @@ TEST(NotebookFile, ANotebookSavedAgainByCalcReadsTheSame) {
     EXPECT_EQ(before.rows[3][kFoundSeconds], "0,50");
 }
 
+// When a row was written, in universal time: the hour the clocks go back
+// in autumn comes twice in local time, and its rows still come in order.
+TEST(NotebookDates, RowsAreTimedInUniversalTime) {
+    struct Case {
+        const char* name;
+        const char* date;
+        const char* offset;
+        long long seconds;
+    };
+    const Case cases[] = {
+        {"the epoch", "1970-01-01T00:00:00", "+00:00", 0},
+        {"winter in France", "2026-12-24T09:15:02", "+01:00", 1798100102},
+        {"no offset: local time", "2026-12-24T09:15:02", "", 1798103702},
+        {"west of UTC", "2026-12-24T05:45:02", "-03:30", 1798103702},
+        {"02:30 before the clocks go back", "2026-10-25T02:30:00", "+02:00", 1792888200},
+        {"02:10 after", "2026-10-25T02:10:00", "+01:00", 1792890600},
+        {"not a date", "lundi", "+01:00", -1},
+        {"a spreadsheet's form left as it was", "24/12/2026 09:15", "", -1},
+    };
+    for (const Case& c : cases) {
+        Row row = sampleEnd();
+        row[kDate] = c.date;
+        row[kUtcOffset] = c.offset;
+        EXPECT_EQ(rowSeconds(row), c.seconds) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace orbeline::notebook
