@@ -192,11 +192,14 @@ char separatorOf(std::string_view text) {
     return commas > semicolons ? ',' : ';';
 }
 
+// A header names the date and the activity, wherever a spreadsheet put them.
 bool isHeader(const Record& record) {
-    return !record.cells.empty() && lower(record.cells[0]) == "date" &&
-           std::find_if(record.cells.begin(), record.cells.end(), [](const std::string& c) {
-               return lower(c) == "activite";
-           }) != record.cells.end();
+    const auto names = [&](std::string_view name) {
+        return std::find_if(record.cells.begin(), record.cells.end(), [&](const std::string& c) {
+                   return lower(c) == name;
+               }) != record.cells.end();
+    };
+    return names("date") && names("activite");
 }
 
 bool allEmpty(const Record& record) {

@@ -437,6 +437,11 @@ TEST(NotebookHeader, RowsFollowTheFilesOwnOrderOfColumns) {
          "temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres;decalage_utc",
          "2026-12-24 09:15:02;S1;ZOE;;CP;evaluation;1;deux colonnes;40;12;12;oui;29,52;1,05;5;6;"
          "+01:00\n"},
+        {"the date moved after the session",
+         "seance;date;eleve;classe_max;activite;essai;disposition;mots;rang;reponse;juste;"
+         "temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres;decalage_utc",
+         "S1;2026-12-24 09:15:02;ZOE;CP;evaluation;1;deux colonnes;40;12;12;oui;29,52;1,05;5;6;"
+         "+01:00\n"},
         {"before the offset's column",
          "date;seance;eleve;classe_max;activite;essai;disposition;mots;rang;reponse;juste;"
          "temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres",
@@ -461,7 +466,7 @@ TEST(NotebookHeader, RowsFollowTheFilesOwnOrderOfColumns) {
 TEST(NotebookHeader, WhatIsNotANotebooksHeaderAndWhatAHeaderLacks) {
     Layout layout;
     char separator = 0;
-    for (const char* text : {"", "Chers parents,\n", "eleve;date;activite\n", "date;seance\n"})
+    for (const char* text : {"", "Chers parents,\n", "eleve;date;activ\n", "date;seance\n"})
         EXPECT_FALSE(readHeader(text, layout, separator)) << text;
     ASSERT_TRUE(
         readHeader("date,seance,eleve,activite,essai,rang,reponse,juste,niveau_avant,"
