@@ -455,13 +455,13 @@ std::string csvLine(const Row& row, const Layout& layout, char separator) {
 
 bool parseDecimal(std::string_view text, double& value) {
     // By hand: the same on every library and in every locale. At most 15
-    // digits before the point and 18 after count, so the value is always
+    // digits before the point and 17 after count, so the value is always
     // finite; beyond that a spreadsheet's digits change nothing we keep.
     const std::string plain = trimmed(text);
     std::size_t i = 0;
     const bool sign = !plain.empty() && (plain[0] == '-' || plain[0] == '+');
     if (sign) i = 1;
-    long double whole = 0, scale = 1;
+    unsigned long long whole = 0, fraction = 0, scale = 1;
     int before = 0, after = 0;
     bool digits = false, point = false;
     for (; i < plain.size(); ++i) {
@@ -471,11 +471,12 @@ bool parseDecimal(std::string_view text, double& value) {
             point = true;
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
             digits = true;
+            const auto digit = static_cast<unsigned long long>(c - '0');
             if (!point) {
-                if (++before > 15 && whole > 0) return false;
-                whole = whole * 10 + (c - '0');
-            } else if (++after <= 18) {
-                whole = whole * 10 + (c - '0');
+                if (whole > 0 && ++before > 15) return false;
+                whole = whole * 10 + digit;
+            } else if (++after <= 17) {
+                fraction = fraction * 10 + digit;
                 scale *= 10;
             }
         } else {
@@ -483,7 +484,7 @@ bool parseDecimal(std::string_view text, double& value) {
         }
     }
     if (!digits) return false;
-    value = static_cast<double>(whole / scale);
+    value = static_cast<double>(whole) + static_cast<double>(fraction) / static_cast<double>(scale);
     if (sign && plain[0] == '-') value = -value;
     return true;
 }
@@ -514,10 +515,11 @@ ReadResult readNotebook(std::string_view text) {
         // whole (a spreadsheet may drop the last line end): every row ends
         // with a level or an offset, never with an empty cell, and a cut
         // offset is no offset.
-        const std::string torn = "ligne incomplète à la fin du fichier (coupée pendant l'écriture)";
+        constexpr std::string_view torn =
+            "ligne incomplète à la fin du fichier (coupée pendant l'écriture)";
         if (record.openQuote || (!record.ended && (record.cells.size() < mapping.size() ||
                                                    record.cells.back().empty()))) {
-            refuse(torn);
+            refuse(std::string(torn));
             continue;
         }
         // Spreadsheets may add empty cells at the end of a row.
@@ -533,7 +535,7 @@ ReadResult readNotebook(std::string_view text) {
             if (mapping[i] < kColumnCount) row.cells[mapping[i]] = record.cells[i];
         std::string reason = checkRow(row);
         if (!reason.empty()) {
-            refuse(record.ended ? std::move(reason) : torn);
+            refuse(record.ended ? std::move(reason) : std::string(torn));
             continue;
         }
         result.rows.push_back(std::move(row));

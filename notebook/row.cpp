@@ -1,6 +1,6 @@
 #include "notebook/row.hpp"
 
-#include <cstdio>
+#include <algorithm>
 
 #include "console/cp437.hpp"
 #include "console/text_screen.hpp"
@@ -48,11 +48,36 @@ std::string secondsText(long polls, int pollsPerSecond) {
                           (2LL * pollsPerSecond));
 }
 
+namespace {
+// `value` as `width` digits at the end of `out` (the notebook reads many).
+void appendDigits(std::string& out, long value, int width) {
+    char digits[12];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.append(digits, static_cast<std::size_t>(width));
+}
+}  // namespace
+
 std::string dateText(const std::tm& local) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return buffer;
+    // The year as four digits: rows stamped by a clock set before year 1000
+    // or after 9999 are not ours to mend.
+    const long year = std::min(9999, std::max(0, local.tm_year + 1900));
+    std::string text;
+    text.reserve(19);
+    appendDigits(text, year, 4);
+    text += '-';
+    appendDigits(text, local.tm_mon + 1, 2);
+    text += '-';
+    appendDigits(text, local.tm_mday, 2);
+    text += 'T';
+    appendDigits(text, local.tm_hour, 2);
+    text += ':';
+    appendDigits(text, local.tm_min, 2);
+    text += ':';
+    appendDigits(text, local.tm_sec, 2);
+    return text;
 }
 
 namespace {
@@ -75,11 +100,12 @@ std::string fileDate(const std::string& date) {
 }
 
 std::string utcOffsetText(long secondsEast) {
-    const char sign = secondsEast < 0 ? '-' : '+';
-    const long minutes = (secondsEast < 0 ? -secondsEast : secondsEast) / 60;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%c%02ld:%02ld", sign, minutes / 60, minutes % 60);
-    return buffer;
+    const long minutes = (secondsEast < 0 ? -secondsEast : secondsEast) / 60 % (100 * 60);
+    std::string text(1, secondsEast < 0 ? '-' : '+');
+    appendDigits(text, minutes / 60, 2);
+    text += ':';
+    appendDigits(text, minutes % 60, 2);
+    return text;
 }
 
 long long rowSeconds(const Row& row) {
