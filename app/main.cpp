@@ -40,7 +40,7 @@ constexpr std::string_view kHelp =
     "                 [--journal FICHIER]\n"
     "        orbeline --carnet-de-la-classe\n"
     "        orbeline --bilan FICHIER [--du AAAA-MM-JJ] [--au AAAA-MM-JJ]\n"
-    "                 [--sortie BILAN.html]\n"
+    "                 [--sortie BILAN.html] [--par-eleve]\n"
     "        orbeline [--help | --version]\n"
     "\n"
     "Lancé depuis le menu des applications, le programme ouvre sa propre fenêtre\n"
@@ -145,6 +145,14 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
                 return std::nullopt;
             }
             const std::string file = argv[++i];
+            // One notebook per report and one page: a second would be
+            // silently dropped.
+            if ((argument == "--bilan" && !arguments.reportOf.empty()) ||
+                (argument == "--sortie" && !arguments.reportTo.empty())) {
+                complain(std::string(argument) +
+                         " ne se donne qu'une fois (orbeline --help donne les options)");
+                return std::nullopt;
+            }
             if (argument == "--carnet") arguments.notebook = file;
             if (argument == "--sortie") arguments.reportTo = file;
             if (argument == "--journal") arguments.journal = file;
@@ -334,6 +342,7 @@ int runInWindow(bool fullScreen, orbeline::NotebookRun& notebook) {
                  ") ; lancez orbeline --terminal dans un terminal.");
         return 2;
     }
+    notebook.keepSparesInHomeFolders();
     const SessionOutcome outcome = runSession(*console, notebook.link());
     const std::string lost = notebook.finish(*console, outcome.status == 0);
     if (outcome.runError) {

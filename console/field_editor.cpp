@@ -34,8 +34,9 @@ std::string fieldEditor(Console& console, FieldKind kind) {
     screen.setCursorVisible(1);
     for (;;) {
         // Nobody counts these polls, so the wait for a key sleeps instead of
-        // polling: the key is the same (only its first character matters
-        // here, and waitKey gives that), a field costs no CPU while it waits.
+        // polling: the key is the same (its character, or the two letters of
+        // one CP437 lacks, as waitKey gives it), a field costs no CPU while
+        // it waits.
         const KeyText key = console.keyboard.waitKey();
         char code = kind == FieldKind::Number ? numberRowDigit(key[0]) : key[0];
         if (code == kEnter) {
@@ -59,14 +60,18 @@ std::string fieldEditor(Console& console, FieldKind kind) {
             fieldText.pop_back();
             continue;
         }
-        if (code >= 'a' && code <= 'z') code = static_cast<char>(code - 32);
-        // "Léa" must not come out as "LA": the name is what the results
-        // screen shows to be copied down. A number has no letters to mend.
-        if (kind == FieldKind::Text && plainCapital(code) != 0) code = plainCapital(code);
-        const auto value = static_cast<unsigned char>(code);
-        if (value < 48 || value > 90) continue;
-        screen.printText(std::string_view(&code, 1));
-        fieldText += code;
+        // "Léa" must not come out as "LA", nor "Lætitia" as "LTITIA": the
+        // name is what the results screen shows to be copied down. A number
+        // has no letters to mend.
+        std::string typed = kind == FieldKind::Text ? key : std::string(1, code);
+        if (kind == FieldKind::Text) typed = plainCapitals(typed);
+        for (char letter : typed) {
+            if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+            const auto value = static_cast<unsigned char>(letter);
+            if (value < 48 || value > 90) continue;
+            screen.printText(std::string_view(&letter, 1));
+            fieldText += letter;
+        }
     }
 }
 

@@ -55,8 +55,9 @@ KeyText Keyboard::nextKeyWaiting() {
 
 KeyText Keyboard::waitKey() {
     KeyText key = nextKeyWaiting();
-    // A key without a character is its code 0 alone; the scan code goes with it.
-    return key.substr(0, 1);
+    // A key without a character is its code 0 alone; the scan code goes with
+    // it. A letter CP437 lacks comes as its two letters ("OE" for œ).
+    return key[0] == 0 ? key.substr(0, 1) : key;
 }
 
 std::size_t Keyboard::pending() {

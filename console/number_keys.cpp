@@ -28,7 +28,7 @@ constexpr auto kNumberRow = std::to_array<std::pair<char, char>>({
 });
 
 // CP437's accented Latin letters (codes 128 to 165) and their plain
-// capitals; æ, Æ and ß have none of one letter and stay out.
+// capitals; æ, Æ and ß fold to two letters (plainCapitals).
 constexpr auto kPlainCapitals = std::to_array<std::pair<std::uint8_t, char>>({
     {128, 'C'},  // Ç
     {129, 'U'},  // ü
@@ -81,6 +81,21 @@ char plainCapital(char code) {
     for (const auto& [accented, plain] : kPlainCapitals)
         if (accented == static_cast<std::uint8_t>(code)) return plain;
     return 0;
+}
+
+std::string plainCapitals(std::string_view text) {
+    std::string out;
+    for (char code : text) {
+        if (code == "æ"_cp[0] || code == "Æ"_cp[0])
+            out += "AE";
+        else if (code == "ß"_cp[0])
+            out += "SS";
+        else if (plainCapital(code) != 0)
+            out += plainCapital(code);
+        else
+            out += code;
+    }
+    return out;
 }
 
 }  // namespace orbeline

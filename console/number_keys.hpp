@@ -3,6 +3,9 @@
 // CP437 code the key arrived as.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "console/platform.hpp"
 
 namespace orbeline {
@@ -21,5 +24,9 @@ KeyText numberKey(KeyText key);
 // ä å to A, ç to C, î ï ì í to I, ô ö ò ó to O, ù û ü ú to U, ÿ to Y, ñ to N,
 // either case); 0 for any other code.
 char plainCapital(char code);
+
+// The text with each accented letter as its plain capital, and æ, Æ, ß as
+// AE, AE, SS; other codes as they are.
+std::string plainCapitals(std::string_view text);
 
 }  // namespace orbeline

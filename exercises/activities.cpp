@@ -26,8 +26,9 @@ TrialReporter reporterOf(const RunState& state) {
 void runLevelEvaluation(Console& console, RunState& state) {
     PupilRecord& pupil = state.pupil;
     runEvaluationTrials(console, wordsOf(state), pupil.level, reporterOf(state), pupil.measures);
-    showResultsScreen(console, pupil.studentName, pupil.previousLevel, pupil.level);
-    if (state.sink != nullptr) state.sink->evaluationEnded(pupil, state.bankLimit);
+    showResultsScreen(console, pupil.studentName, pupil.previousLevel, pupil.level, [&state] {
+        if (state.sink != nullptr) state.sink->evaluationEnded(state.pupil, state.bankLimit);
+    });
 }
 
 void runTraining(Console& console, RunState& state) {

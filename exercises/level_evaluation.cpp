@@ -49,7 +49,7 @@ void runEvaluationTrials(Console& console, const WordSource& words, float& level
 }
 
 void showResultsScreen(Console& console, const std::string& studentName, float previousLevel,
-                       float level) {
+                       float level, const std::function<void()>& shown) {
     TextScreen& screen = console.screen;
     screen.clearScreen();
     screen.printText("NOM:"_cp);
@@ -74,6 +74,7 @@ void showResultsScreen(Console& console, const std::string& studentName, float p
     // then what was typed before is dropped, so only a key pressed while it
     // is on the screen counts.
     console.platform().present(console.screen);
+    if (shown) shown();
     console.keyboard.discardTypedAhead();
     console.keyboard.waitKey();
 }

@@ -28,8 +28,9 @@ void runEvaluationTrials(Console& console, const WordSource& words, float& level
                          const TrialReporter& report = {}, const Measures& measures = {});
 
 // Name, level from sign-in and new level; waits for one key pressed while
-// it is shown.
+// it is shown. `shown` is called once the screen is visible: the result is
+// final then, however the run ends after it.
 void showResultsScreen(Console& console, const std::string& studentName, float previousLevel,
-                       float level);
+                       float level, const std::function<void()>& shown = {});
 
 }  // namespace orbeline

@@ -11,9 +11,45 @@ namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
+// Blanks at either end too: the reader trims them off a cell without quotes.
 bool needsQuotes(std::string_view cell, char separator) {
     return cell.find_first_of("\"\r\n") != std::string_view::npos ||
-           cell.find(separator) != std::string_view::npos;
+           cell.find(separator) != std::string_view::npos ||
+           (!cell.empty() && (cell.front() == ' ' || cell.front() == '\t' || cell.back() == ' ' ||
+                              cell.back() == '\t'));
+}
+
+// "-18", "-3,5": a number, which a spreadsheet reads as one, not a formula.
+bool plainNumber(std::string_view cell) {
+    std::size_t i = cell.empty() || cell[0] != '-' ? 0 : 1;
+    const std::size_t digits = i;
+    while (i < cell.size() && std::isdigit(static_cast<unsigned char>(cell[i]))) ++i;
+    if (i == digits) return false;
+    if (i < cell.size() && (cell[i] == ',' || cell[i] == '.')) {
+        const std::size_t point = ++i;
+        while (i < cell.size() && std::isdigit(static_cast<unsigned char>(cell[i]))) ++i;
+        if (i == point) return false;
+    }
+    return i == cell.size();
+}
+
+// "+01:00": an offset from UTC, which spreadsheets read as a time.
+bool plainOffset(std::string_view cell) {
+    return cell.size() == 6 && (cell[0] == '+' || cell[0] == '-') &&
+           std::isdigit(static_cast<unsigned char>(cell[1])) &&
+           std::isdigit(static_cast<unsigned char>(cell[2])) && cell[3] == ':' &&
+           std::isdigit(static_cast<unsigned char>(cell[4])) &&
+           std::isdigit(static_cast<unsigned char>(cell[5]));
+}
+
+// A cell a spreadsheet would evaluate, or one that already starts with the
+// apostrophe that keeps such a cell text (so that the apostrophe a reader
+// takes off is always the writer's).
+bool guarded(std::string_view cell) {
+    if (cell.empty()) return false;
+    if (cell[0] == '\'') return guarded(cell.substr(1));
+    return std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos &&
+           !plainNumber(cell) && !plainOffset(cell);
 }
 
 std::string lower(std::string_view text) {
@@ -129,7 +165,11 @@ public:
 
 private:
     static std::string finish(const std::string& cell, bool quoted) {
-        return asUtf8(quoted ? std::string_view(cell) : std::string_view(trimmed(cell)));
+        std::string text =
+            asUtf8(quoted ? std::string_view(cell) : std::string_view(trimmed(cell)));
+        if (!text.empty() && text[0] == '\'' && guarded(std::string_view(text).substr(1)))
+            text.erase(0, 1);
+        return text;
     }
     std::string_view text_;
     char separator_;
@@ -152,11 +192,14 @@ char separatorOf(std::string_view text) {
     return commas > semicolons ? ',' : ';';
 }
 
+// A header names the date and the activity, wherever a spreadsheet put them.
 bool isHeader(const Record& record) {
-    return !record.cells.empty() && lower(record.cells[0]) == "date" &&
-           std::find_if(record.cells.begin(), record.cells.end(), [](const std::string& c) {
-               return lower(c) == "activite";
-           }) != record.cells.end();
+    const auto names = [&](std::string_view name) {
+        return std::find_if(record.cells.begin(), record.cells.end(), [&](const std::string& c) {
+                   return lower(c) == name;
+               }) != record.cells.end();
+    };
+    return names("date") && names("activite");
 }
 
 bool allEmpty(const Record& record) {
@@ -164,8 +207,7 @@ bool allEmpty(const Record& record) {
                        [](const std::string& c) { return c.empty(); });
 }
 
-// Where each cell of a record goes: a column, or kColumnCount for none.
-using Mapping = std::vector<std::size_t>;
+using Mapping = Layout;
 
 Mapping mappingOf(const Record& header) {
     Mapping mapping;
@@ -191,36 +233,108 @@ bool normaliseSeconds(std::string& cell) {
     // No list stays a day: anything longer is not one of our times.
     constexpr double kLongest = 86400;
     double value = 0;
-    if (!parseDecimal(cell, value) || value < 0 || value > kLongest) return false;
-    const long long hundredths = static_cast<long long>(value * 100 + 0.5);
-    const int rest = static_cast<int>(hundredths % 100);
-    const char cents[] = {static_cast<char>('0' + rest / 10), static_cast<char>('0' + rest % 10),
-                          '\0'};
-    cell = std::to_string(hundredths / 100) + "," + cents;
+    if (!parseDecimal(cell, value) || !(value >= 0 && value <= kLongest)) return false;
+    cell = hundredthsText(static_cast<long long>(value * 100 + 0.5));
     return true;
 }
 
-bool wholeNumber(std::string_view text) {
-    if (text.empty()) return false;
-    std::size_t i = text[0] == '-' ? 1 : 0;
-    if (i == text.size()) return false;
-    for (; i < text.size(); ++i)
+// A trial's number: 1 to 99999 (20 trials at most, older versions alike).
+bool trialNumber(std::string_view text) {
+    if (text.empty() || text.size() > 5 || text[0] == '0') return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// `count` digits at `at`, as a number in [low, high].
+bool digitsAt(std::string_view text, std::size_t at, std::size_t count, int low, int high,
+              int& value) {
+    if (at + count > text.size()) return false;
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
         if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value >= low && value <= high;
+}
+
+struct Stamp {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// "hh:mm" or "hh:mm:ss" from `at` to the end.
+bool timeAt(std::string_view text, std::size_t at, Stamp& s) {
+    if (!digitsAt(text, at, 2, 0, 23, s.hour) || text.size() < at + 5 || text[at + 2] != ':' ||
+        !digitsAt(text, at + 3, 2, 0, 59, s.minute))
+        return false;
+    s.second = 0;
+    if (text.size() == at + 5) return true;
+    return text.size() == at + 8 && text[at + 5] == ':' &&
+           digitsAt(text, at + 6, 2, 0, 60, s.second);
+}
+
+// "+01:00", "+0100", "-03:30", "Z", or what a spreadsheet that took the
+// offset for a time saved of it ("01:00:00", "-03:30:00"), as "+01:00";
+// false for anything else.
+bool normaliseOffset(std::string_view text, std::string& out) {
+    if (text == "Z") {
+        out = "+00:00";
+        return true;
+    }
+    const bool sign = !text.empty() && (text[0] == '+' || text[0] == '-');
+    const std::string_view rest = text.substr(sign ? 1 : 0);
+    int hours = 0, minutes = 0, seconds = 0;
+    if (!digitsAt(rest, 0, 2, 0, 23, hours)) return false;
+    if (sign && rest.size() == 4) {
+        if (!digitsAt(rest, 2, 2, 0, 59, minutes)) return false;
+    } else if (rest.size() >= 5 && rest[2] == ':' && digitsAt(rest, 3, 2, 0, 59, minutes)) {
+        if (rest.size() != 5 &&
+            (rest.size() != 8 || rest[5] != ':' || !digitsAt(rest, 6, 2, 0, 0, seconds)))
+            return false;
+    } else {
+        return false;
+    }
+    out = utcOffsetText((text[0] == '-' ? -1 : 1) * (hours * 3600L + minutes * 60L));
     return true;
 }
 
-// "24/12/2026 07:10:33" or "24/12/2026 07:10" (a spreadsheet's own form of
-// the date) back into ISO 8601, without the offset it dropped.
-void normaliseDate(std::string& cell) {
-    int d = 0, m = 0, y = 0, hh = 0, mm = 0, ss = 0;
-    char rest = 0;
-    const int n =
-        std::sscanf(cell.c_str(), "%d/%d/%d %d:%d:%d%c", &d, &m, &y, &hh, &mm, &ss, &rest);
-    if (n != 5 && n != 6) return;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", y, m, d, hh, mm,
-                  n == 6 ? ss : 0);
-    cell = buffer;
+// A row's date, "2026-12-24T09:15:02", from the forms this version, earlier
+// versions and spreadsheets wrote: "2026-12-24 09:15:02", "2026-12-24T09:15:02+01:00"
+// (the offset into its own cell when that is empty), "24/12/2026 09:15:02",
+// "24/12/2026 09:15". Any other text stays as it is.
+void normaliseDate(std::string& date, std::string& offset) {
+    const std::string_view text = date;
+    Stamp s;
+    std::string_view zone;
+    if (digitsAt(text, 0, 4, 0, 9999, s.year) && text.size() >= 16 && text[4] == '-' &&
+        digitsAt(text, 5, 2, 1, 12, s.month) && text[7] == '-' &&
+        digitsAt(text, 8, 2, 1, 31, s.day) && (text[10] == ' ' || text[10] == 'T')) {
+        // The offset, when there is one, follows the seconds.
+        std::size_t end = text.size();
+        for (std::size_t i = 11; i < text.size(); ++i)
+            if (text[i] == '+' || text[i] == '-' || text[i] == 'Z') {
+                end = i;
+                break;
+            }
+        zone = text.substr(end);
+        if (!timeAt(text.substr(0, end), 11, s)) return;
+    } else if (digitsAt(text, 0, 2, 1, 31, s.day) && text.size() >= 16 && text[2] == '/' &&
+               digitsAt(text, 3, 2, 1, 12, s.month) && text[5] == '/' &&
+               digitsAt(text, 6, 4, 0, 9999, s.year) && text[10] == ' ') {
+        if (!timeAt(text, 11, s)) return;
+    } else {
+        return;
+    }
+    std::string zoneText;
+    if (!zone.empty() && !normaliseOffset(zone, zoneText)) return;
+    std::tm local{};
+    local.tm_year = s.year - 1900;
+    local.tm_mon = s.month - 1;
+    local.tm_mday = s.day;
+    local.tm_hour = s.hour;
+    local.tm_min = s.minute;
+    local.tm_sec = s.second;
+    date = dateText(local);
+    if (offset.empty()) offset = zoneText;
 }
 
 // Checks and evens out a row; the reason when it is not a row of ours.
@@ -237,7 +351,7 @@ std::string checkRow(Row& row) {
         if (row[kRight] == "faux") row[kRight] = "non";
         if (row[kRight] != "oui" && row[kRight] != "non")
             return "la colonne juste vaut « " + row[kRight] + " »";
-        if (!wholeNumber(row[kTrial])) return "numéro d'essai illisible « " + row[kTrial] + " »";
+        if (!trialNumber(row[kTrial])) return "numéro d'essai illisible « " + row[kTrial] + " »";
     }
     if (!normaliseSeconds(row[kListSeconds]) || !normaliseSeconds(row[kFoundSeconds]))
         return "un temps illisible";
@@ -246,11 +360,13 @@ std::string checkRow(Row& row) {
     constexpr double kFarthestLevel = 10000;
     for (Column c : {kLevelBefore, kLevelAfter}) {
         double value = 0;
-        if (!row[c].empty() && (!parseDecimal(row[c], value) || value > kFarthestLevel ||
-                                value < -kFarthestLevel))
+        if (!row[c].empty() && (!parseDecimal(row[c], value) ||
+                                !(value <= kFarthestLevel && value >= -kFarthestLevel)))
             return "un niveau illisible « " + row[c] + " »";
     }
-    normaliseDate(row[kDate]);
+    normaliseDate(row[kDate], row[kUtcOffset]);
+    if (!row[kUtcOffset].empty() && !normaliseOffset(row[kUtcOffset], row[kUtcOffset]))
+        return "un décalage horaire illisible « " + row[kUtcOffset] + " »";
     return {};
 }
 
@@ -265,32 +381,88 @@ std::string fileStart() {
     return text + "\n";
 }
 
+namespace {
+// The date in the file's form, only when the reader takes that form back to
+// this very date; any other text as it is.
+std::string writtenDate(const std::string& date) {
+    const std::string candidate = fileDate(date);
+    if (candidate == date) return date;
+    std::string back = candidate, offset;
+    normaliseDate(back, offset);
+    return back == date && offset.empty() ? candidate : date;
+}
+
+void appendCell(std::string& line, const std::string& text, char separator) {
+    const std::string cell = guarded(text) ? "'" + text : text;
+    if (!needsQuotes(cell, separator)) {
+        line += cell;
+        return;
+    }
+    line += '"';
+    for (char ch : cell) {
+        if (ch == '"') line += '"';
+        line += ch;
+    }
+    line += '"';
+}
+}  // namespace
+
 std::string csvLine(const Row& row, char separator) {
+    return csvLine(row, ownLayout(), separator);
+}
+
+Layout ownLayout() {
+    return currentMapping();
+}
+
+bool readHeader(std::string_view text, Layout& layout, char& separator) {
+    if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
+    separator = separatorOf(text);
+    RecordReader reader(text, separator);
+    Record record;
+    if (!reader.next(record) || !isHeader(record)) return false;
+    layout = mappingOf(record);
+    return true;
+}
+
+std::vector<std::string_view> missingColumns(const Layout& layout) {
+    std::vector<std::string_view> missing;
+    for (std::size_t c = 0; c < kColumnCount; ++c)
+        if (c != kUtcOffset && std::find(layout.begin(), layout.end(), c) == layout.end())
+            missing.push_back(kColumnNames[c]);
+    return missing;
+}
+
+std::string csvLine(const Row& row, const Layout& layout, char separator) {
+    Row written = row;
+    // A file from before the offset's own column: the offset goes back into
+    // the date, the form that file already holds.
+    const std::string date = writtenDate(written[kDate]);
+    if (std::find(layout.begin(), layout.end(), kUtcOffset) == layout.end() &&
+        !written[kUtcOffset].empty() && date != written[kDate]) {
+        written[kDate] += written[kUtcOffset];
+        written[kUtcOffset].clear();
+    } else {
+        written[kDate] = date;
+    }
     std::string line;
-    for (std::size_t c = 0; c < kColumnCount; ++c) {
-        if (c > 0) line += separator;
-        const std::string& cell = row.cells[c];
-        if (!needsQuotes(cell, separator)) {
-            line += cell;
-            continue;
-        }
-        line += '"';
-        for (char ch : cell) {
-            if (ch == '"') line += '"';
-            line += ch;
-        }
-        line += '"';
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        if (i > 0) line += separator;
+        if (layout[i] < kColumnCount) appendCell(line, written.cells[layout[i]], separator);
     }
     return line + "\n";
 }
 
 bool parseDecimal(std::string_view text, double& value) {
-    // By hand: the same on every library and in every locale.
+    // By hand: the same on every library and in every locale. At most 15
+    // digits before the point and 17 after count, so the value is always
+    // finite; beyond that a spreadsheet's digits change nothing we keep.
     const std::string plain = trimmed(text);
     std::size_t i = 0;
-    const bool negative = !plain.empty() && (plain[0] == '-' || plain[0] == '+');
-    if (negative) i = 1;
-    double whole = 0, scale = 1;
+    const bool sign = !plain.empty() && (plain[0] == '-' || plain[0] == '+');
+    if (sign) i = 1;
+    unsigned long long whole = 0, fraction = 0, scale = 1;
+    int before = 0, after = 0;
     bool digits = false, point = false;
     for (; i < plain.size(); ++i) {
         const char c = plain[i];
@@ -299,15 +471,21 @@ bool parseDecimal(std::string_view text, double& value) {
             point = true;
         } else if (std::isdigit(static_cast<unsigned char>(c))) {
             digits = true;
-            whole = whole * 10 + (c - '0');
-            if (point) scale *= 10;
+            const auto digit = static_cast<unsigned long long>(c - '0');
+            if (!point) {
+                if (whole > 0 && ++before > 15) return false;
+                whole = whole * 10 + digit;
+            } else if (++after <= 17) {
+                fraction = fraction * 10 + digit;
+                scale *= 10;
+            }
         } else {
             return false;
         }
     }
     if (!digits) return false;
-    value = whole / scale;
-    if (negative && plain[0] == '-') value = -value;
+    value = static_cast<double>(whole) + static_cast<double>(fraction) / static_cast<double>(scale);
+    if (sign && plain[0] == '-') value = -value;
     return true;
 }
 
@@ -318,8 +496,13 @@ ReadResult readNotebook(std::string_view text) {
     Mapping mapping = currentMapping();
     Record record;
     while (reader.next(record)) {
-        // A file put after another brings its mark along.
-        if (record.cells[0].substr(0, kBom.size()) == kBom) record.cells[0].erase(0, kBom.size());
+        // A file put after another brings its mark along, before its
+        // header; in a row the mark is part of the cell.
+        if (record.cells[0].substr(0, kBom.size()) == kBom) {
+            Record header = record;
+            header.cells[0].erase(0, kBom.size());
+            if (isHeader(header)) record = std::move(header);
+        }
         if (isHeader(record)) {
             mapping = mappingOf(record);
             continue;
@@ -330,17 +513,21 @@ ReadResult readNotebook(std::string_view text) {
         };
         // Without its line end the last row was cut short, unless it is
         // whole (a spreadsheet may drop the last line end): every row ends
-        // with a level, never with an empty cell.
+        // with a level or an offset, never with an empty cell, and a cut
+        // offset is no offset.
+        constexpr std::string_view torn =
+            "ligne incomplète à la fin du fichier (coupée pendant l'écriture)";
         if (record.openQuote || (!record.ended && (record.cells.size() < mapping.size() ||
                                                    record.cells.back().empty()))) {
-            refuse("ligne incomplète à la fin du fichier (coupée pendant l'écriture)");
+            refuse(std::string(torn));
             continue;
         }
         // Spreadsheets may add empty cells at the end of a row.
         std::size_t cells = record.cells.size();
         while (cells > mapping.size() && record.cells[cells - 1].empty()) --cells;
         if (cells != mapping.size()) {
-            refuse(std::to_string(cells) + " cases au lieu de " + std::to_string(mapping.size()));
+            refuse(std::to_string(cells) + (cells == 1 ? " case" : " cases") + " au lieu de " +
+                   std::to_string(mapping.size()));
             continue;
         }
         Row row;
@@ -348,7 +535,7 @@ ReadResult readNotebook(std::string_view text) {
             if (mapping[i] < kColumnCount) row.cells[mapping[i]] = record.cells[i];
         std::string reason = checkRow(row);
         if (!reason.empty()) {
-            refuse(std::move(reason));
+            refuse(record.ended ? std::move(reason) : std::string(torn));
             continue;
         }
         result.rows.push_back(std::move(row));

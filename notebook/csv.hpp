@@ -14,8 +14,28 @@ namespace orbeline::notebook {
 // What a new file starts with: the byte-order mark and the header row.
 std::string fileStart();
 // One row as one line, quoted where a cell needs it, with its line end; ','
-// between the cells for a file a spreadsheet saved that way.
+// between the cells for a file a spreadsheet saved that way. A cell a
+// spreadsheet would take for a formula (it starts with = + - @, a tab or a
+// carriage return, and is not a plain number) is written after an
+// apostrophe, so that it stays text; the reader takes the apostrophe off.
 std::string csvLine(const Row& row, char separator = ';');
+
+// A file's own order of columns, from its header: for each of its cells,
+// our column, or kColumnCount for one we do not know (written blank).
+using Layout = std::vector<std::size_t>;
+// The header this version writes.
+Layout ownLayout();
+// The header at the start of a file's text (its first line, read as the
+// reader reads it): its layout and separator; false when that line is not
+// a notebook's header.
+bool readHeader(std::string_view text, Layout& layout, char& separator);
+// The columns a row of ours needs that the layout lacks, by name. The
+// offset from UTC is not one: without its column it goes into the date
+// cell, as earlier versions wrote it.
+std::vector<std::string_view> missingColumns(const Layout& layout);
+// The row in the order of `layout`, blank where the file has a column we do
+// not know.
+std::string csvLine(const Row& row, const Layout& layout, char separator);
 
 // A row the reader could not take, named for the teacher.
 struct Unreadable {
@@ -32,8 +52,12 @@ struct ReadResult {
 // ',' between cells, with or without the byte-order mark, CRLF, quoted
 // cells, Latin-1 text, a header of an older version (missing columns stay
 // empty, unknown ones are left out), a last row cut short. Headers met again
-// further down (files put end to end) are followed. Never fails: what it
-// cannot read is counted and named.
+// further down (files put end to end) are followed. Dates come out as
+// "2026-12-24 09:15:02" with the offset in its own column, whether the file
+// had them so, in the earlier "2026-12-24T09:15:02+01:00" or in a
+// spreadsheet's "24/12/2026 09:15". Every number it takes is finite and in
+// range. Never fails: what it cannot read is counted and named. What it
+// reads, written again and read back, gives the same rows.
 ReadResult readNotebook(std::string_view text);
 
 // The rows of `incoming` that `rows` lacks, appended to it in their order;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -31,20 +32,25 @@ enum Column : std::size_t {
     kFoundSeconds,
     kLevelBefore,
     kLevelAfter,
+    // Last: added after the others, so files written before it still read.
+    kUtcOffset,
     kColumnCount
 };
 
 // The column names, in their order.
 inline constexpr std::array<std::string_view, kColumnCount> kColumnNames = {
-    "date",  "seance",        "eleve",          "classe_max",   "activite",
-    "essai", "disposition",   "mots",           "rang",         "reponse",
-    "juste", "temps_liste_s", "temps_trouve_s", "niveau_avant", "niveau_apres"};
+    "date",           "seance",       "eleve",        "classe_max",  "activite", "essai",
+    "disposition",    "mots",         "rang",         "reponse",     "juste",    "temps_liste_s",
+    "temps_trouve_s", "niveau_avant", "niveau_apres", "decalage_utc"};
 
 inline constexpr std::string_view kEvaluationActivity = "evaluation";
 inline constexpr std::string_view kTrainingActivity = "entrainement";
 inline constexpr std::string_view kEndActivity = "bilan";
 
-// Every cell as UTF-8 text, exactly as written to the file.
+// Every cell as UTF-8 text, exactly as written to the file, but the date:
+// ISO 8601 here ("2026-12-24T09:15:02", local time, its offset from UTC in
+// its own cell), with a blank for the "T" in the file, the form spreadsheets
+// recognise as a date and time.
 struct Row {
     std::array<std::string, kColumnCount> cells;
     std::string& operator[](Column c) { return cells[c]; }
@@ -58,8 +64,24 @@ std::string_view classOfLimit(float bankLimit);
 std::string_view layoutName(int layout);
 // polls / pollsPerSecond with a decimal comma and two decimals, rounded half up.
 std::string secondsText(long polls, int pollsPerSecond);
+// A count of hundredths as "29,52": the one form of a time in the notebook.
+std::string hundredthsText(long long hundredths);
 // A level as the results screen prints it, without the blanks around it.
 std::string levelText(float level);
+
+// The local date and time of a row: "2026-12-24T09:15:02".
+std::string dateText(const std::tm& local);
+// A row's date as the file holds it: "2026-12-24 09:15:02"; any other text
+// as it is.
+std::string fileDate(const std::string& date);
+// The offset from UTC, east positive: "+01:00", "-03:30".
+std::string utcOffsetText(long secondsEast);
+// Stamps the date and its offset from UTC on a row.
+void stampDate(Row& row, const std::tm& local, long secondsEast);
+// When the row was written, in seconds since 1970 in universal time (local
+// time when the row has no offset); -1 when its date is not one of ours.
+// Rows compare by it across a change of clocks in autumn.
+long long rowSeconds(const Row& row);
 
 // One trial's row; the date is left empty.
 Row trialRow(std::string_view session, const PupilRecord& pupil, float bankLimit,

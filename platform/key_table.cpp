@@ -95,6 +95,9 @@ KeyText character(char32_t c) {
     // Controls (C0, DEL, C1) are keys, not characters: a platform gives them
     // through control() or its own Enter, Tab, Backspace and Esc.
     if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return {};
+    // French names need œ, which CP437 lacks: its two letters, as typed.
+    if (c == U'œ') return "oe";
+    if (c == U'Œ') return "OE";
     const int code = cp437::fromCodePoint(c);
     if (code < 0) return {};
     return KeyText(1, static_cast<char>(code));

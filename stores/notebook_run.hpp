@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "stores/notebook_file.hpp"
-#include "stores/class_list_file.hpp"
 #include "flow/program.hpp"
 #include "notebook/period.hpp"
+#include "stores/class_list_file.hpp"
+#include "stores/notebook_file.hpp"
 
 namespace orbeline {
 
@@ -29,6 +29,10 @@ public:
     // (when `showOnScreen`). The lines, in UTF-8, to repeat on the error
     // output; empty when every row is in the notebook.
     std::string finish(Console& console, bool showOnScreen);
+    // Started from the menu no one reads the error output: rows that the
+    // notebook's folder does not take go to the documents folder, else the
+    // home folder.
+    void keepSparesInHomeFolders();
 
 private:
     std::unique_ptr<NotebookFile> file_;
@@ -37,6 +41,9 @@ private:
     // The pupils with a learning plan, read beside the notebook when it opens.
     ClassListFile classList_;
 };
+
+// `xdg-user-dir DOCUMENTS` when it is a folder, else empty.
+std::string documentsFolder();
 
 // `xdg-user-dir DOCUMENTS` (else the home folder) /ORBELINE/carnet.csv, the
 // folder created; the French reason when it cannot be.

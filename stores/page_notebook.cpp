@@ -59,7 +59,11 @@ NotebookLink PageNotebook::link() {
 }
 
 void PageNotebook::append(notebook::Row row) {
-    // The page stamps the date, in the browser's local time.
+    // The date in the browser's local time, as the native file has it.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    notebook::stampDate(row, local, local.tm_gmtoff);
     orbeline_notebook_append(notebook::csvLine(row).c_str());
 }
 

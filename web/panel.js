@@ -81,16 +81,6 @@ var OrbelineNotebook = (function () {
             function () { granted = null; refresh(); });
   }
 
-  // Local date and time with its offset, ISO 8601.
-  function localDate(d) {
-    function two(n) { return (n < 10 ? '0' : '') + n; }
-    var offset = -d.getTimezoneOffset();
-    var sign = offset >= 0 ? '+' : '-';
-    offset = Math.abs(offset);
-    return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + 'T' +
-      two(d.getHours()) + ':' + two(d.getMinutes()) + ':' + two(d.getSeconds()) +
-      sign + two(Math.floor(offset / 60)) + ':' + two(offset % 60);
-  }
   // Writes the rows waiting in one transaction, then says in the panel how
   // things stand. A row is taken off the waiting list only once stored.
   function flush() {
@@ -110,10 +100,10 @@ var OrbelineNotebook = (function () {
       refresh();
     });
   }
-  // A row from the program (its date cell still empty).
+  // A row from the program, dated.
   self.append = function (line) {
     if (!self.on()) return;
-    waiting.push(localDate(new Date()) + line);
+    waiting.push(line);
     flush();
   };
   function wholeFile() { return OrbelineBridge.fileStart() + store.text() + waiting.join(''); }

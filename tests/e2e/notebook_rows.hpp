@@ -40,9 +40,11 @@ struct LivedTrial {
 inline void expectTrialRow(const notebook::Row& row, const LivedTrial& t, const std::string& pupil,
                            const std::string& classMax, const std::string& where) {
     using namespace notebook;
-    static const std::regex date(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d)");
+    static const std::regex date(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)");
+    static const std::regex offset(R"([+-]\d\d:\d\d)");
     static const std::regex seconds(R"(\d+,\d\d)");
     EXPECT_TRUE(std::regex_match(row[kDate], date)) << where << ": " << row[kDate];
+    EXPECT_TRUE(std::regex_match(row[kUtcOffset], offset)) << where << ": " << row[kUtcOffset];
     EXPECT_FALSE(row[kSession].empty()) << where;
     EXPECT_EQ(row[kPupil], pupil) << where;
     EXPECT_EQ(row[kClassMax], classMax) << where;

@@ -2,14 +2,19 @@
 // evaluation and training set give exactly their rows; two programs share
 // one notebook; a notebook that cannot be opened stops the program before
 // the title; writes that fail lose nothing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "notebook/csv.hpp"
 #include "tests/e2e/notebook_rows.hpp"
@@ -117,8 +122,13 @@ TEST_F(NotebookRun, AnEvaluationAndATrainingSetGiveExactlyTheirRows) {
     std::set<std::string> sessions;
     for (const Row& row : read.rows) sessions.insert(row[kSession]);
     EXPECT_EQ(sessions.size(), 1u);
-    // One line per row, nothing else.
+    // One line per row, nothing else; each starts with its local date and
+    // time as spreadsheets recognise them, and ends with its offset.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 32);
+    static const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d;[^\n]*;[+-]\d\d:\d\d)");
+    std::istringstream lines(text.substr(text.find('\n') + 1));
+    for (std::string one; std::getline(lines, one);)
+        EXPECT_TRUE(std::regex_match(one, line)) << one;
 }
 
 TEST_F(NotebookRun, TwoProgramsOnOneNotebookKeepTheirRowsWhole) {
@@ -173,7 +183,14 @@ TEST_F(NotebookRun, ANotebookThatCannotBeOpenedStopsBeforeTheTitle) {
         std::ofstream other(folder_ + "/lettre.txt");
         other << "Chers parents,\n";
     }
+    {
+        std::ofstream old(folder_ + "/ancien.csv");
+        old << "date;seance;eleve;activite;essai;rang;reponse;juste;niveau_avant;niveau_apres\n";
+    }
     const Case cases[] = {
+        {"a header without columns we write", folder_ + "/ancien.csv",
+         "son en-tête n'a pas les colonnes classe_max, disposition, mots, temps_liste_s et "
+         "temps_trouve_s"},
         {"missing folder", folder_ + "/absent/carnet.csv", "le dossier n'existe pas"},
         {"a folder", folder_ + "/dossier", "c'est un dossier"},
         {"not a notebook", folder_ + "/lettre.txt", "ce fichier n'est pas un carnet d'ORBELINE"},
@@ -323,7 +340,13 @@ TEST_F(NotebookRun, RowsGoAfterATornRowAndInASpreadsheetsSeparator) {
         "date,seance,eleve,classe_max,activite,essai,disposition,mots,rang,reponse,juste,"
         "temps_liste_s,temps_trouve_s,niveau_avant,niveau_apres\r\n"
         "2026-12-01T09:00:00+01:00,S0,ANA,CP,bilan,,,,,,,,,0,6\r\n";
-    const Case cases[] = {{"torn", torn, 1}, {"commas", commas, 0}};
+    // Two columns swapped and one added by a teacher in a spreadsheet: the
+    // rows follow the file's own order.
+    const std::string reordered =
+        "date;seance;classe_max;eleve;activite;essai;disposition;mots;rang;reponse;juste;"
+        "temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres;decalage_utc;remarque\n"
+        "2026-12-01 09:00:00;S0;CP;ANA;bilan;;;;;;;;;0;6;+01:00;absente lundi\n";
+    const Case cases[] = {{"torn", torn, 1}, {"commas", commas, 0}, {"reordered", reordered, 0}};
     for (const Case& c : cases) {
         {
             std::ofstream out(path_, std::ios::binary | std::ios::trunc);
@@ -368,11 +391,237 @@ TEST_F(NotebookRun, WithoutTheOptionNoFileIsWritten) {
     EXPECT_TRUE(fs::is_empty(folder_));
 }
 
+// The spare file beside the notebook, when there is one.
+std::vector<fs::path> sparesIn(const std::string& folder) {
+    std::vector<fs::path> spares;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("carnet-non-ecrit-", 0) == 0)
+            spares.push_back(entry.path());
+    return spares;
+}
+
+// Closing the terminal or a SIGTERM while rows wait after failed writes:
+// they are in the spare file beside the notebook when the signal ends the
+// program, as after FIN.
+TEST_F(NotebookRun, ASignalWhileRowsWaitLeavesThemInTheSpareFile) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: the terminal closes
+    };
+    for (const Case& c : {Case{"SIGTERM", SIGTERM}, Case{"the terminal closed", 0}}) {
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        auto session = start({"--fsize=1100", kProgram, "--carnet", path_}, "/usr/bin/prlimit");
+        TerminalPupil pupil(*session);
+        pupil.startUpTo('1');
+        pupil.signInNew("zoe", "CP");
+        pupil.choose('2');
+        const std::vector<LivedTrial> lived = trainingSet(pupil, 5);
+        pupil.answerContinue("NON");
+        pupil.await(ScreenKind::NextStep);
+        if (c.signal != 0)
+            session->signal(c.signal);
+        else
+            session->hangUp();
+        ASSERT_TRUE(session->waitForEnd(std::chrono::seconds(30))) << c.name;
+        const ReadResult main = readNotebook(fileText(path_));
+        EXPECT_TRUE(main.unreadable.empty()) << c.name;
+        EXPECT_LT(main.rows.size(), 10u) << c.name;
+        const std::vector<fs::path> spares = sparesIn(folder_);
+        ASSERT_EQ(spares.size(), 1u) << c.name;
+        const ReadResult spare = readNotebook(fileText(spares[0]));
+        EXPECT_TRUE(spare.unreadable.empty()) << c.name;
+        std::vector<Row> all = main.rows;
+        all.insert(all.end(), spare.rows.begin(), spare.rows.end());
+        ASSERT_EQ(all.size(), 10u) << c.name;
+        for (std::size_t i = 0; i < 10; ++i)
+            expectTrialRow(all[i], lived[i], "ZOE", "CP",
+                           std::string(c.name) + " trial " + std::to_string(i + 1));
+    }
+}
+
+// A program that hangs with the notebook locked: the pupils go on, their
+// rows are kept beside it, and the end says which file is held.
+TEST_F(NotebookRun, ANotebookLockedByAHungProgramKeepsTheRowsAside) {
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out << fileStart();
+    }
+    const int held = ::open(path_.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(held, F_SETLK, &lock), 0);
+    auto session = start({"--carnet", path_});
+    TerminalPupil pupil(*session);
+    pupil.startUpTo('1');
+    pupil.signInNew("ina", "CP");
+    pupil.choose('2');
+    const std::vector<LivedTrial> lived = trainingSet(pupil, 5);
+    pupil.answerContinue("NON");
+    pupil.await(ScreenKind::NextStep);
+    pupil.type("3");
+    pupil.awaitText("LE CARNET DE LA CLASSE N'EST PAS COMPLET");
+    const std::string screen = session->screenText();
+    EXPECT_NE(screen.find("10 lignes du carnet n'ont pas pu être écrites"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Un autre programme garde ce fichier verrouillé"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Elles sont gardées dans le fichier"), std::string::npos) << screen;
+    const std::optional<Ending> ending = dismissNotice(*session);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, 3);
+    ::close(held);
+    EXPECT_EQ(fileText(path_), fileStart()) << "written under another program's lock";
+    const std::vector<fs::path> spares = sparesIn(folder_);
+    ASSERT_EQ(spares.size(), 1u);
+    const std::string error = session->errorOutput();
+    EXPECT_NE(error.find(path_), std::string::npos) << error;
+    EXPECT_NE(error.find(spares[0].string()), std::string::npos) << error;
+    const ReadResult spare = readNotebook(fileText(spares[0]));
+    ASSERT_EQ(spare.rows.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i)
+        expectTrialRow(spare.rows[i], lived[i], "INA", "CP", "trial " + std::to_string(i + 1));
+}
+
+// --bilan and --sortie: a report is never written over the notebook nor
+// over a document that is not an earlier report, and reads one notebook;
+// each refusal is one French line, status 2, every file as it was.
+TEST_F(NotebookRun, AReportRefusesWhatItMustNotReadOrReplace) {
+    const std::string notebook =
+        fileStart() + "2026-12-01 09:00:00;S0;ANA;CP;bilan;;;;;;;;;0;6;+01:00\n";
+    const std::string letter = "Chers parents,\n";
+    std::ofstream(path_, std::ios::binary) << notebook;
+    std::ofstream(folder_ + "/lettre.txt", std::ios::binary) << letter;
+    std::ofstream(folder_ + "/autre.csv", std::ios::binary) << notebook;
+    fs::create_directory(folder_ + "/dossier");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* mentions;
+    };
+    const std::string letterPath = folder_ + "/lettre.txt";
+    const Case cases[] = {
+        {"the page over the notebook",
+         {"--bilan", path_, "--sortie", path_},
+         "c'est le carnet lui-même"},
+        {"the page over a letter",
+         {"--bilan", path_, "--sortie", letterPath},
+         "n'est pas un bilan d'ORBELINE"},
+        {"the page over a folder",
+         {"--bilan", path_, "--sortie", folder_ + "/dossier"},
+         "c'est un dossier"},
+        {"two notebooks",
+         {"--bilan", path_, "--bilan", folder_ + "/autre.csv"},
+         "--bilan ne se donne qu'une fois"},
+        {"two pages",
+         {"--bilan", path_, "--sortie", folder_ + "/a.html", "--sortie", folder_ + "/b.html"},
+         "--sortie ne se donne qu'une fois"},
+        {"a folder for a notebook", {"--bilan", folder_ + "/dossier"}, "c'est un dossier"},
+        {"a letter for a notebook", {"--bilan", letterPath}, "n'est pas un carnet d'ORBELINE"},
+    };
+    for (const Case& c : cases) {
+        const Refusal refusal{c.name, c.arguments, {}, c.mentions};
+        expectRefused(kProgram, refusal);
+        EXPECT_EQ(fileText(path_), notebook) << c.name;
+        EXPECT_EQ(fileText(letterPath), letter) << c.name;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 4)
+            << c.name << ": a file left behind";
+    }
+    // An earlier report is replaced, whole.
+    const std::string page = folder_ + "/bilan.html";
+    EXPECT_EQ(
+        runCaptured(kProgram, {"--bilan", folder_ + "/autre.csv", "--sortie", page}).ending.status,
+        0);
+    std::ofstream(path_, std::ios::app | std::ios::binary)
+        << "2026-12-02 09:00:00;S1;BOB;CP;bilan;;;;;;;;;0;7;+01:00\n";
+    const Captured again = runCaptured(kProgram, {"--bilan", path_, "--sortie", page});
+    EXPECT_EQ(again.ending.status, 0) << again.err;
+    EXPECT_NE(fileText(page).find("BOB"), std::string::npos);
+}
+
+// A disk that takes the writes but fails to keep them (fsync gives EIO): a
+// row counts as written only once on the disk, so those rows wait and end
+// in the spare file; each failure is in the journal.
+TEST_F(NotebookRun, RowsThatDoNotReachTheDiskAreNotCountedWritten) {
+    PtyOptions options;
+    options.program = kProgram;
+    const std::string journal = folder_ + "/journal.txt";
+    options.arguments = {"--carnet", path_, "--journal", journal};
+    // The header's flush and the first three rows' reach the disk.
+    options.environment = {{"LD_PRELOAD", ORBELINE_FSYNC_FAILS},
+                           {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+                           {"ORBELINE_TEST_FSYNC_FAILS", path_},
+                           {"ORBELINE_TEST_FSYNC_FAILS_AFTER", "4"}};
+    PtySession session(options);
+    TerminalPupil pupil(session);
+    pupil.startUpTo('1');
+    pupil.signInNew("leo", "CP");
+    pupil.choose('2');
+    const std::vector<LivedTrial> lived = trainingSet(pupil, 5);
+    pupil.answerContinue("NON");
+    pupil.await(ScreenKind::NextStep);
+    pupil.type("3");
+    pupil.awaitText("LE CARNET DE LA CLASSE N'EST PAS COMPLET");
+    const std::string screen = session.screenText();
+    EXPECT_NE(screen.find("7 lignes du carnet n'ont pas pu être écrites"), std::string::npos)
+        << screen;
+    const std::optional<Ending> ending = dismissNotice(session);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, 3);
+    const ReadResult main = readNotebook(fileText(path_));
+    EXPECT_TRUE(main.unreadable.empty());
+    ASSERT_EQ(main.rows.size(), 3u);
+    const std::vector<fs::path> spares = sparesIn(folder_);
+    ASSERT_EQ(spares.size(), 1u);
+    const ReadResult spare = readNotebook(fileText(spares[0]));
+    ASSERT_EQ(spare.rows.size(), 7u);
+    for (std::size_t i = 0; i < 3; ++i)
+        expectTrialRow(main.rows[i], lived[i], "LEO", "CP", "trial " + std::to_string(i + 1));
+    for (std::size_t i = 0; i < 7; ++i)
+        expectTrialRow(spare.rows[i], lived[i + 3], "LEO", "CP", "trial " + std::to_string(i + 4));
+    const std::string recorded = fileText(journal);
+    EXPECT_NE(recorded.find("fsync d'une ligne du carnet"), std::string::npos) << recorded;
+    EXPECT_NE(recorded.find(std::strerror(EIO)), std::string::npos) << recorded;
+}
+
+// The evaluation's result is final once the results screen shows it: a run
+// that ends there, however it ends, keeps its end row.
+TEST_F(NotebookRun, AnEvaluationEndedOnItsResultsScreenKeepsItsEndRow) {
+    struct Case {
+        const char* name;
+        int signal;  // 0: the terminal closes
+    };
+    for (const Case& c :
+         {Case{"SIGTERM", SIGTERM}, Case{"the terminal closed", 0}, Case{"SIGKILL", SIGKILL}}) {
+        fs::remove(path_);
+        auto session = start({"--carnet", path_});
+        TerminalPupil pupil(*session);
+        pupil.startUpTo('1');
+        pupil.signInNew("eve", "CP");
+        pupil.choose('1');
+        int level = 5;
+        for (int i = 1; i <= 20; ++i) level += pupil.answerTrial(40, true).judgedRight ? 1 : -1;
+        pupil.await(ScreenKind::Results);
+        if (c.signal != 0)
+            session->signal(c.signal);
+        else
+            session->hangUp();
+        ASSERT_TRUE(session->waitForEnd(std::chrono::seconds(30))) << c.name;
+        const ReadResult read = readNotebook(fileText(path_));
+        EXPECT_TRUE(read.unreadable.empty()) << c.name;
+        ASSERT_EQ(read.rows.size(), 21u) << c.name;
+        expectEndRow(read.rows[20], "EVE", "CP", 0, level);
+    }
+}
+
 TEST(NotebookOptions, HelpNamesTheNotebookAndTheReport) {
     const Captured run = runCaptured(kProgram, {"--help"});
     EXPECT_EQ(run.ending.status, 0);
     for (const char* option : {"--carnet FICHIER", "--carnet-de-la-classe", "--bilan FICHIER",
-                               "--sortie", "--par-eleve", "rien n'est\nenvoyé ailleurs"})
+                               "--sortie", "--par-eleve", "rien n'est\nenvoyé ailleurs",
+                               "[--sortie BILAN.html] [--par-eleve]\n", "--du AAAA-MM-JJ"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 

@@ -93,7 +93,8 @@ const Case kCases[] = {
      {{"a\xC2\x85"
        "b"}},
      {ch('a'), ch('b')}},
-    {"letters CP437 lacks are dropped: œ Œ È À €", {{"aœŒÈÀ€b"}}, {ch('a'), ch('b')}},
+    {"letters CP437 lacks are dropped: È À €", {{"aÈÀ€b"}}, {ch('a'), ch('b')}},
+    {"œ and Œ as their two letters", {{"aœŒb"}}, {ch('a'), "oe", "OE", ch('b')}},
     {"an emoji is dropped",
      {{"a\xF0\x9F\x98\x80"
        "b"}},

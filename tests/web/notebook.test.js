@@ -73,19 +73,20 @@ test('the teacher panel: on, a session, reload, export, import, report, erase', 
     assert.strictEqual(lines.length, 10);
     lines.forEach((line, i) => {
       const cells = line.split(';');
-      assert.match(cells[0], /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d[+-]\d\d:\d\d$/, line);
+      assert.match(cells[0], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/, line);
+      assert.match(cells[15], /^[+-]\d\d:\d\d$/, line);
       assert.match(cells[1], /^\d{8}-\d{6}-page$/, line);
       assert.match(cells[12], /^\d+,\d\d$/, line);
       assert.ok(cells[6] in LAYOUTS, line);
       const native = execFileSync(nativeRow, ['ANA', '75', 'training', String(i + 1),
         String(LAYOUTS[cells[6]]), '20', '5', String(lived[i]), String(lived[i]), '5', '5']).toString();
-      const mine = ['', '', ...cells.slice(2, 12), '', ...cells.slice(13)].join(';') + '\n';
+      const mine = ['', '', ...cells.slice(2, 12), '', ...cells.slice(13, 15), ''].join(';') + '\n';
       assert.strictEqual(mine, native, `row ${i + 1}`);
     });
 
     // Import: two rows already there, one new, one unreadable.
     const incoming = path.join(os.tmpdir(), `orbeline-import-${process.pid}.csv`);
-    const newRow = '2026-10-01T09:00:00+02:00;X;BOB;CP;bilan;;;;;;;;;0;7';
+    const newRow = '2026-10-01 09:00:00;X;BOB;CP;bilan;;;;;;;;;0;7;+02:00';
     fs.writeFileSync(incoming, HEADER.replace(/;/g, ',') + '\r\n' +
       [lines[0], lines[3]].map((l) => l.split(';').map((c) => (c.includes(',') ? `"${c}"` : c)).join(',')).join('\r\n') +
       '\r\n' + newRow.replace(/;/g, ',') + '\r\nn\'importe quoi\r\n');

@@ -110,5 +110,75 @@ TEST(NotebookWindow, TheClassNotebookEntryKeepsAnEvaluationAndATrainingSet) {
     fs::remove_all(home);
 }
 
+// Started from the menu, no one reads the error output: rows the notebook's
+// folder cannot take (a USB key pulled) go to the documents folder, and the
+// end screen says where.
+TEST(NotebookWindow, RowsTheNotebookLosesGoToTheDocumentsFolderAndTheEndScreenSaysSo) {
+    char pattern[] = "/tmp/orbeline-window-spare-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string root = pattern;
+    const std::string home = root + "/home";
+    const std::string key = root + "/cle";
+    fs::create_directories(home + "/.config");
+    fs::create_directories(home + "/Mes documents");
+    fs::create_directories(key);
+    std::ofstream(home + "/.config/user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n";
+
+    WindowOptions options;
+    options.arguments = {"--carnet", key + "/carnet.csv"};
+    options.environment = {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}};
+    WindowSession session(kProgram, options);
+    WindowPupil pupil(session);
+    pupil.startUpToName();
+    pupil.type("rose\r");
+    pupil.await(ScreenKind::UsedBefore);
+    pupil.type("non\r");
+    pupil.await(ScreenKind::SchoolClass);
+    pupil.type("cp\r");
+    pupil.await(ScreenKind::ActivityMenu);
+    pupil.type("2");
+    std::vector<LivedTrial> lived;
+    for (int i = 1; i <= 10; ++i) {
+        int typed = 0;
+        const int cue = answerTrial(pupil, 20, true, typed);
+        lived.push_back(LivedTrial{false, i, cue, typed, 5, 5});
+        if (i < 10) pupil.await(ScreenKind::List);
+        // The key pulled out after the third row.
+        if (i == 3) fs::remove_all(key);
+    }
+    pupil.await(ScreenKind::Continue);
+    pupil.type("NON\r");
+    pupil.await(ScreenKind::NextStep);
+    pupil.type("3");
+    ASSERT_TRUE(session.pumpUntil([&] {
+        return dump(session.screen()).find("LE CARNET DE LA CLASSE N'EST PAS COMPLET") !=
+               std::string::npos;
+    })) << dump(session.screen());
+    const std::string screen = dump(session.screen());
+    EXPECT_NE(screen.find("7 lignes du carnet n'ont pas pu être écrites"), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("Elles sont gardées dans le fichier"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(home + "/Mes documents/carnet-non-ecrit-"), std::string::npos) << screen;
+    std::optional<Ending> ending;
+    for (int press = 1; press <= 10 && !ending; ++press) {
+        pupil.type("x");
+        ending = session.waitForEnd(3s);
+    }
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, 3);
+    std::vector<fs::path> spares;
+    for (const auto& entry : fs::directory_iterator(home + "/Mes documents"))
+        if (entry.path().filename().string().rfind("carnet-non-ecrit-", 0) == 0)
+            spares.push_back(entry.path());
+    ASSERT_EQ(spares.size(), 1u);
+    const ReadResult spare = readNotebook(fileText(spares[0].string()));
+    EXPECT_TRUE(spare.unreadable.empty());
+    ASSERT_EQ(spare.rows.size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i)
+        expectTrialRow(spare.rows[i], lived[i + 3], "ROSE", "CP", "trial " + std::to_string(i + 4));
+    fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace orbeline::testing

@@ -48,7 +48,9 @@ TEST_F(FieldEditorTest, EditingCases) {
          "",
          ""},
         {"accented letters as their plain capitals", {"l", "\x82", "a"}, "LEA", "LEA"},
-        {"æ and ß have no one plain capital", {"\x91", "\xe1", "o"}, "O", "O"},
+        {"Lætitia: æ as AE", {"l", "\x91", "t", "i", "t", "i", "a"}, "LAETITIA", "LAETITIA"},
+        {"Æ and ß as AE and SS", {"\x92", "o", "\xe1"}, "AEOSS", "AEOSS"},
+        {"œ, which comes as its two letters", {"c", "oe", "u", "r"}, "COEUR", "COEUR"},
         {"1, 2, backspace, 3", {"1", "2", "\b", "3"}, "13", "13"},
         {"backspace first does nothing", {"\b", "7"}, "7", "7"},
         {"Enter first gives the empty answer", {}, "", ""},
@@ -134,8 +136,13 @@ TEST_F(FieldEditorTest, AcceptsExactlyCodes48To90AfterTheCaseChange) {
             if (kind == FieldKind::Text && foldedCapital(code) != 0) expected = foldedCapital(code);
             if (kind == FieldKind::Number && numberRowDigit(code) != 0)
                 expected = numberRowDigit(code);
+            // æ, Æ and ß become two letters.
+            const char* two = code == 145 || code == 146 ? "AE" : code == 225 ? "SS" : nullptr;
+            if (kind == FieldKind::Text && two != nullptr) expected = two[0];
             const bool accepted = expected >= 48 && expected <= 90;
-            const std::string want = accepted ? std::string(1, static_cast<char>(expected)) : "";
+            const std::string want = kind == FieldKind::Text && two != nullptr ? two
+                                     : accepted ? std::string(1, static_cast<char>(expected))
+                                                : "";
             const char* field = kind == FieldKind::Text ? "text" : "number";
             EXPECT_EQ(answer, want) << field << ", code " << code;
             EXPECT_EQ(con.screen.cell(5, 5).code, accepted ? expected : 32)

@@ -122,7 +122,8 @@ TEST(NotebookMerge, RowsReadFromTwoFilesCountOnce) {
     const std::string one = fileStart() + csvLine(a1) + csvLine(a2);
     const std::string two = fileStart() + csvLine(a2) + csvLine(b1);
     const Merge merge = rowsToAppend(readNotebook(one).rows, {readNotebook(two).rows});
-    EXPECT_EQ(merge.added, (std::vector<Row>{b1}));
+    // As the reader holds it in memory (the date with its 'T', the offset apart).
+    EXPECT_EQ(merge.added, readNotebook(fileStart() + csvLine(b1)).rows);
     ASSERT_EQ(merge.counts.size(), 1u);
     EXPECT_EQ(merge.counts[0].added(), 1u);
 }

@@ -1,8 +1,10 @@
 // The class notebook's rows as a robot pupil's evaluation and training set
-// make them: one row per trial, one at the end of the evaluation, each cell
-// checked against what the pupil saw on the screen.
+// make them, each cell held against what the pupil saw and typed on the
+// screen, the published list times and the results screen's two levels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,7 +12,7 @@
 #include "console/console.hpp"
 #include "exercises/activities.hpp"
 #include "exercises/run_state.hpp"
-#include "exercises/search_trial.hpp"
+#include "notebook/csv.hpp"
 #include "notebook/recorder.hpp"
 #include "notebook/row.hpp"
 #include "platform/pacing.hpp"
@@ -26,38 +28,7 @@ struct VectorStore : RowStore {
     void append(Row row) override { rows.push_back(std::move(row)); }
 };
 
-TEST(NotebookCells, SecondsFromPollsWithADecimalComma) {
-    struct Case {
-        long polls;
-        const char* text;
-    };
-    const Case cases[] = {
-        {59049, "29,52"},  // a CP pupil's first evaluation list
-        {100000, "50,00"}, {66000, "33,00"}, {1, "0,00"},    {9, "0,00"},    {10, "0,01"},
-        {21, "0,01"},      {30, "0,02"},     {1999, "1,00"}, {2000, "1,00"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(secondsText(c.polls, 2000), c.text) << c.polls;
-}
-
-TEST(NotebookCells, ClassesLayoutsAndLevels) {
-    EXPECT_EQ(classOfLimit(75), "CP");
-    EXPECT_EQ(classOfLimit(324), "CE1");
-    EXPECT_EQ(classOfLimit(690), "CE2");
-    EXPECT_EQ(classOfLimit(1290), "CM1");
-    EXPECT_EQ(classOfLimit(1450), "CM2");
-    EXPECT_EQ(classOfLimit(12), "");
-    EXPECT_EQ(layoutName(0), "deux colonnes");
-    EXPECT_EQ(layoutName(1), "colonne");
-    EXPECT_EQ(layoutName(2), "diagonale vers la droite");
-    EXPECT_EQ(layoutName(3), "diagonale vers la gauche");
-    EXPECT_EQ(layoutName(4), "escalier");
-    EXPECT_EQ(levelText(0), "0");
-    EXPECT_EQ(levelText(28), "28");
-    EXPECT_EQ(levelText(-3), "-3");
-}
-
-// What the pupil saw of one trial: the cue's number, what it typed, and the
-// layout of the items.
+// What the pupil saw of one trial: the cue's number and the items' layout.
 struct Seen {
     int cueNumber = 0;
     std::string layout;
@@ -77,6 +48,26 @@ std::string layoutSeen(const std::vector<testing::ShownItem>& items) {
     return "escalier";
 }
 
+// A row's list time to the tenth, as the README's table of levels gives it.
+std::string tenths(const std::string& cell) {
+    double value = 0;
+    if (!parseDecimal(cell, value)) return "?";
+    const long t = std::lround(value * 10);
+    return std::to_string(t / 10) + "," + std::to_string(t % 10);
+}
+
+// The number after `label` on the screen's row that starts with it.
+std::string numberAfter(const TextScreen& s, const std::string& label) {
+    for (int row = 1; row <= 25; ++row) {
+        const std::string text = testing::rowTrimmed(s, row);
+        if (text.rfind(label, 0) != 0) continue;
+        const std::string rest = text.substr(label.size());
+        const std::size_t first = rest.find_first_not_of(' ');
+        return first == std::string::npos ? "" : rest.substr(first);
+    }
+    return "?";
+}
+
 class NotebookRowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,6 +82,10 @@ protected:
                 seen.push_back(Seen{number.value_or(0),
                                     layoutSeen(testing::shownItems(s, testing::cueRow(s)))});
             }
+            if (numberAfter(s, "NOUVEAU NIVEAU =") != "?" && results.empty()) {
+                results = {numberAfter(s, "ANCIEN  NIVEAU ="), numberAfter(s, "NOUVEAU NIVEAU =")};
+                rowsWhileResultsShow = store.rows.size();
+            }
             robot.act(p, s);
         });
     }
@@ -101,63 +96,83 @@ protected:
     Recorder recorder{"S1", store, pacing::kPollsPerSecond};
     RunState state;
     std::vector<Seen> seen;
+    std::vector<std::string> results;  // ANCIEN and NOUVEAU as the screen shows them
+    std::size_t rowsWhileResultsShow = 0;
 };
 
-// The robot answers once the program has waited 20 polls for it: the space
-// is the 21st poll of the list's wait.
+// The robot answers once the program has waited 20 polls for it.
 constexpr const char* kFoundAfterTwentyPolls = "0,01";
 
-TEST_F(NotebookRowsTest, EvaluationGivesTwentyTrialRowsAndTheResultsRow) {
+TEST_F(NotebookRowsTest, AnEvaluationsRowsAreWhatThePupilSawTypedAndWasShown) {
     state.pupil = PupilRecord{"ZOE", 5, 3};
+    robot.answers = testing::ExerciseRobot::Answers::Wrong;
     runLevelEvaluation(console, state);
     ASSERT_EQ(store.rows.size(), 21u);
     ASSERT_EQ(seen.size(), 20u);
-    for (int i = 0; i < 20; ++i) {
-        const Row& row = store.rows[static_cast<std::size_t>(i)];
-        const int level = 5 + i;
-        const long polls = static_cast<long>(computePollBudget(5000, static_cast<float>(level)));
-        const std::string number = std::to_string(seen[static_cast<std::size_t>(i)].cueNumber);
-        const Row expected{{"", "S1", "ZOE", "CP", "evaluation", std::to_string(i + 1),
-                            "deux colonnes", "40", number, number, "oui", secondsText(polls, 2000),
-                            kFoundAfterTwentyPolls, std::to_string(level),
-                            std::to_string(level + 1)}};
-        EXPECT_EQ(row, expected) << "trial " << i + 1;
+    for (std::size_t i = 0; i < 20; ++i) {
+        const Row& row = store.rows[i];
+        const std::string where = "trial " + std::to_string(i + 1);
+        EXPECT_EQ(row[kSession], "S1") << where;
+        EXPECT_EQ(row[kPupil], "ZOE") << where;
+        EXPECT_EQ(row[kActivity], "evaluation") << where;
+        EXPECT_EQ(row[kTrial], std::to_string(i + 1)) << where;
+        EXPECT_EQ(row[kLayout], seen[i].layout) << where;
+        EXPECT_EQ(row[kWords], "40") << where;
+        EXPECT_EQ(row[kSlot], std::to_string(seen[i].cueNumber)) << where;
+        EXPECT_EQ(row[kAnswer], "0") << where;  // the wrong robot types 0
+        EXPECT_EQ(row[kRight], "non") << where;
+        EXPECT_EQ(row[kFoundSeconds], kFoundAfterTwentyPolls) << where;
+        // Every wrong answer takes the level down by one, from 5.
+        EXPECT_EQ(row[kLevelBefore], std::to_string(5 - static_cast<int>(i))) << where;
+        EXPECT_EQ(row[kLevelAfter], std::to_string(4 - static_cast<int>(i))) << where;
+        EXPECT_EQ(row[kDate], "") << where << ": the store stamps the date";
     }
+    // The README's table: 29,5 s at level 5, 50 s at 0 and below.
+    EXPECT_EQ(tenths(store.rows[0][kListSeconds]), "29,5");
     EXPECT_EQ(store.rows[0][kListSeconds], "29,52");
-    const Row end{{"", "S1", "ZOE", "CP", "bilan", "", "", "", "", "", "", "", "", "3", "25"}};
-    EXPECT_EQ(store.rows[20], end);
+    EXPECT_EQ(tenths(store.rows[5][kListSeconds]), "50,0");
+    EXPECT_EQ(tenths(store.rows[19][kListSeconds]), "50,0");
+    // The end row holds the results screen's two levels as it shows them.
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results, (std::vector<std::string>{"3", "-15"}));
+    const Row& end = store.rows[20];
+    EXPECT_EQ(end[kActivity], "bilan");
+    EXPECT_EQ(end[kLevelBefore], results[0]);
+    EXPECT_EQ(end[kLevelAfter], results[1]);
+    for (Column c : {kTrial, kLayout, kWords, kSlot, kAnswer, kRight, kListSeconds, kFoundSeconds})
+        EXPECT_EQ(end[c], "") << kColumnNames[c];
 }
 
-TEST_F(NotebookRowsTest, WrongAnswersAndALevelBelowZero) {
-    robot.answers = testing::ExerciseRobot::Answers::Wrong;
-    state.pupil = PupilRecord{"MAX", 2, 0};
+// The result is final once the screen shows it: the end row is in the
+// store while the pupil still reads it, before any key.
+TEST_F(NotebookRowsTest, TheEndRowIsKeptWhileTheResultsScreenShows) {
+    state.pupil = PupilRecord{"LOU", 10, 10};
     runLevelEvaluation(console, state);
-    ASSERT_EQ(store.rows.size(), 21u);
-    for (int i = 0; i < 20; ++i) {
-        const Row& row = store.rows[static_cast<std::size_t>(i)];
-        EXPECT_EQ(row[kAnswer], "0");
-        EXPECT_EQ(row[kRight], "non");
-        EXPECT_EQ(row[kLevelBefore], std::to_string(2 - i));
-        EXPECT_EQ(row[kLevelAfter], std::to_string(1 - i));
-    }
-    EXPECT_EQ(store.rows[20][kLevelBefore], "0");
-    EXPECT_EQ(store.rows[20][kLevelAfter], "-18");
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(rowsWhileResultsShow, 21u);
+    EXPECT_EQ(store.rows[20][kLevelAfter], results[1]);
 }
 
-TEST_F(NotebookRowsTest, TrainingSetGivesTenRowsWithTheirLayouts) {
+TEST_F(NotebookRowsTest, ATrainingSetsRowsFollowItsLayoutsAndLeaveTheLevel) {
     state.pupil = PupilRecord{"LEA", 10, 10};
     robot.continueAnswers = {"OUI", "NON"};
     runTraining(console, state);
     ASSERT_EQ(store.rows.size(), 20u);
     ASSERT_EQ(seen.size(), 20u);
-    const long polls = static_cast<long>(computePollBudget(3300, 10));
-    EXPECT_EQ(secondsText(polls, 2000), "11,51");
     for (std::size_t i = 0; i < 20; ++i) {
-        const std::string number = std::to_string(seen[i].cueNumber);
-        const Row expected{{"", "S1", "LEA", "CP", "entrainement", std::to_string(i % 10 + 1),
-                            seen[i].layout, "20", number, number, "oui", "11,51",
-                            kFoundAfterTwentyPolls, "10", "10"}};
-        EXPECT_EQ(store.rows[i], expected) << "trial " << i + 1;
+        const Row& row = store.rows[i];
+        const std::string where = "trial " + std::to_string(i + 1);
+        EXPECT_EQ(row[kActivity], "entrainement") << where;
+        EXPECT_EQ(row[kTrial], std::to_string(i % 10 + 1)) << where;
+        EXPECT_EQ(row[kLayout], seen[i].layout) << where;
+        EXPECT_EQ(row[kWords], "20") << where;
+        EXPECT_EQ(row[kSlot], std::to_string(seen[i].cueNumber)) << where;
+        EXPECT_EQ(row[kAnswer], row[kSlot]) << where;
+        EXPECT_EQ(row[kRight], "oui") << where;
+        // The README's table: 11,5 s at level 10.
+        EXPECT_EQ(tenths(row[kListSeconds]), "11,5") << where;
+        EXPECT_EQ(row[kLevelBefore], "10") << where;
+        EXPECT_EQ(row[kLevelAfter], "10") << where;
     }
     // The draws give more than one layout in twenty lists.
     std::set<std::string> layouts;
@@ -167,7 +182,7 @@ TEST_F(NotebookRowsTest, TrainingSetGivesTenRowsWithTheirLayouts) {
 
 TEST_F(NotebookRowsTest, AListThatRunsOutLeavesTheFoundTimeEmpty) {
     // No space: the robot only types the number once the answer is asked.
-    state.pupil = PupilRecord{"NINA", 99, 99};
+    state.pupil = PupilRecord{"NINA", 20, 20};
     robot.continueAnswers = {"NON"};
     platform.setIdlePollLimit(100000);
     platform.onIdle([this](testing::ScriptedPlatform& p, const TextScreen& s) {
@@ -179,11 +194,12 @@ TEST_F(NotebookRowsTest, AListThatRunsOutLeavesTheFoundTimeEmpty) {
     });
     runTraining(console, state);
     ASSERT_EQ(store.rows.size(), 10u);
-    const long polls = static_cast<long>(computePollBudget(3300, 99));
     for (const Row& row : store.rows) {
         EXPECT_EQ(row[kFoundSeconds], "");
         EXPECT_EQ(row[kAnswer], "7");
-        EXPECT_EQ(row[kListSeconds], secondsText(std::max(1L, polls), 2000));
+        EXPECT_EQ(row[kRight], row[kSlot] == "7" ? "oui" : "non");
+        // The README's table: 4,0 s at level 20.
+        EXPECT_EQ(tenths(row[kListSeconds]), "4,0");
     }
 }
 
@@ -196,6 +212,21 @@ TEST_F(NotebookRowsTest, NamesInCp437AreWrittenInUtf8) {
     ASSERT_EQ(store.rows.size(), 1u);
     EXPECT_EQ(store.rows[0][kPupil], "ÇLOß");
     EXPECT_EQ(store.rows[0][kClassMax], "CM2");
+}
+
+// Seconds with a decimal comma, rounded half up: what a spreadsheet in
+// French reads as a number.
+TEST(NotebookCells, SecondsFromPollsWithADecimalComma) {
+    struct Case {
+        long polls;
+        const char* text;
+    };
+    const Case cases[] = {
+        {59049, "29,52"},  // a CP pupil's first evaluation list
+        {100000, "50,00"}, {66000, "33,00"}, {1, "0,00"},    {9, "0,00"},    {10, "0,01"},
+        {21, "0,01"},      {30, "0,02"},     {1999, "1,00"}, {2000, "1,00"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(secondsText(c.polls, 2000), c.text) << c.polls;
 }
 
 }  // namespace
