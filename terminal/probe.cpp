@@ -38,6 +38,15 @@ std::string questions(TerminalSize size, bool askColours) {
     return out;
 }
 
+LineWidth lineWidthOf(int column, int columns) {
+    // A double-width line of an odd width ends in the middle cell: xterm
+    // keeps ceil(columns / 2) of its cells (114 of 227, 41 of 81). The
+    // cursor was sent to the line's end, so it stops in the first half, or
+    // at the last column where lines are single width; a column between the
+    // two is read by the half it is in.
+    return 2 * column <= columns + 1 ? LineWidth::Double : LineWidth::Single;
+}
+
 bool plausibleColour(std::string_view colour) {
     if (colour.empty() || colour.size() > 64) return false;
     for (char c : colour) {
@@ -89,8 +98,7 @@ std::size_t AnswerReader::item(std::size_t pos) {
             int value = 0;
             for (char c : column) value = c >= '0' && c <= '9' ? value * 10 + (c - '0') : -1000000;
             if (value > 0) {
-                answers_.lineWidth =
-                    value <= size_.columns / 2 ? LineWidth::Double : LineWidth::Single;
+                answers_.lineWidth = lineWidthOf(value, size_.columns);
                 reported_ = true;
                 return i + 1 - pos;
             }

@@ -28,6 +28,15 @@ TEST(AnswerReader, TableOfAnswersCutAtEveryByte) {
         {"single width at 80", {25, 80}, "\x1b[2;80R", true, LineWidth::Single, "", ""},
         {"double width at 132", {40, 132}, "\x1b[2;66R", true, LineWidth::Double, "", ""},
         {"single width at 132", {40, 132}, "\x1b[2;132R", true, LineWidth::Single, "", ""},
+        // At an odd width a double-width line keeps the middle cell (xterm
+        // maximised on 1366x768 is 227 columns and answers 114).
+        {"double width at 81", {25, 81}, "\x1b[2;41R", true, LineWidth::Double, "", ""},
+        {"single width at 81", {25, 81}, "\x1b[2;81R", true, LineWidth::Single, "", ""},
+        {"double width at 82", {25, 82}, "\x1b[2;41R", true, LineWidth::Double, "", ""},
+        {"single width at 82", {25, 82}, "\x1b[2;82R", true, LineWidth::Single, "", ""},
+        {"double width at 227", {59, 227}, "\x1b[2;114R", true, LineWidth::Double, "", ""},
+        {"single width at 227", {59, 227}, "\x1b[2;227R", true, LineWidth::Single, "", ""},
+        {"double width at 228", {59, 228}, "\x1b[2;114R", true, LineWidth::Double, "", ""},
         {"background with BEL then the report", {25, 80},
          "\x1b]11;rgb:ffff/ffff/dddd\x07\x1b[2;40R", true, LineWidth::Double,
          "rgb:ffff/ffff/dddd", ""},
@@ -62,7 +71,8 @@ TEST(AnswerReader, TableOfAnswersCutAtEveryByte) {
 // The questions, asked of a real emulator: libvterm keeps the cursor in
 // the double-width line and reports it there.
 TEST(Questions, AnEmulatorWithDoubleWidthLinesAnswersDouble) {
-    for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
+    for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100},
+                                    TerminalSize{25, 81}, TerminalSize{59, 227}}) {
         testing::EmulatedTerminal term(size.rows, size.columns);
         term.feed(questions(size, true));
         AnswerReader reader(size);
