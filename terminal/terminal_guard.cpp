@@ -29,18 +29,18 @@ constexpr std::string_view kStartModes = "\x1b[?2004l\x1b>\x1b[?7l\x1b[?25l";
 constexpr std::string_view kPcCursor = "\x1b[3 q";
 // The terminal's default background black, so that no light theme shows
 // around the grid; the cursor in the text's light grey, where rxvt-unicode
-// would draw it in its own theme's black text colour, on black cells.
-constexpr std::string_view kSessionColours = "\x1b]11;#000000\x07\x1b]12;#aaaaaa\x07";
+// would draw it in its own theme's black text colour, on black cells. Each
+// only where the terminal told what it had, so that it can be given back:
+// one that does not answer may not obey a reset either (rxvt-unicode
+// ignores OSC 111 and 112), and would stay black on black after the end.
+constexpr std::string_view kSessionBackground = "\x1b]11;#000000\x07";
+constexpr std::string_view kSessionCursorColour = "\x1b]12;#aaaaaa\x07";
 // Default colours; the alternate screen cleared (which also makes its lines
 // single width again) before it is left, so a terminal without one, such as
 // the Linux console, is left clean; autowrap and cursor back.
 constexpr std::string_view kEnd = "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
-// The terminal's own cursor shape and colours again; the colours as the
-// terminal reported them when it did, else its configured ones (OSC 111,
-// OSC 112).
+// The terminal's own cursor shape again; its colours as it reported them.
 constexpr std::string_view kOwnCursor = "\x1b[0 q";
-constexpr std::string_view kOwnBackground = "\x1b]111\x07";
-constexpr std::string_view kOwnCursorColour = "\x1b]112\x07";
 
 bool tooSmall(TerminalSize size) {
     return size.rows > 0 && size.columns > 0 &&
@@ -289,8 +289,17 @@ TerminalGuard::TerminalGuard(int input, int output, TerminalSize startSize, Guar
         prepareEnd();
     }
     // The session's colours only now: the questions above read its own.
-    if (options_.xtermLike)
-        writeBounded(output, kSessionColours.data(), kSessionColours.size(), -1);
+    const std::string colours = sessionColours();
+    writeBounded(output, colours.data(), colours.size(), -1);
+}
+
+std::string TerminalGuard::sessionColours() const {
+    std::string colours;
+    if (!options_.xtermLike) return colours;
+    if (!answers_.background.empty()) colours += kSessionBackground;
+    if (!answers_.cursorColour.empty() || !answers_.foreground.empty())
+        colours += kSessionCursorColour;
+    return colours;
 }
 
 std::string TerminalGuard::startSequence(TerminalSize size) const {
@@ -305,19 +314,14 @@ std::string TerminalGuard::endSequence() const {
     std::string end(kEnd);
     if (options_.xtermLike) {
         end += kOwnCursor;
-        if (answers_.background.empty())
-            end += kOwnBackground;
-        else
-            end += "\x1b]11;" + answers_.background + "\x07";
+        // Only what was changed, as it was reported.
+        if (!answers_.background.empty()) end += "\x1b]11;" + answers_.background + "\x07";
         // The cursor's colour as reported; else, where only the text's
-        // colour was (rxvt-unicode, whose cursor takes it and which ignores
-        // OSC 112), that one; else the terminal's own.
+        // colour was (a terminal whose cursor takes it), that one.
         if (!answers_.cursorColour.empty())
             end += "\x1b]12;" + answers_.cursorColour + "\x07";
         else if (!answers_.foreground.empty())
             end += "\x1b]12;" + answers_.foreground + "\x07";
-        else
-            end += kOwnCursorColour;
     }
     // The window as it was before we asked it to grow.
     if (tooSmall(startSize_))
@@ -354,8 +358,8 @@ void TerminalGuard::restore() {
 void TerminalGuard::reenter() {
     if (!active_) return;
     take(startSequence(currentSize(gSession.output)));
-    if (options_.xtermLike)
-        writeBounded(gSession.output, kSessionColours.data(), kSessionColours.size(), -1);
+    const std::string colours = sessionColours();
+    writeBounded(gSession.output, colours.data(), colours.size(), -1);
 }
 
 bool TerminalGuard::takeResized() {

@@ -55,10 +55,11 @@ protected:
     void start(PtyOptions options = programOptions()) {
         session_ = std::make_unique<PtySession>(options);
         before_ = session_->modesAtStart();
-        // What the end must give back: the background the terminal reported,
-        // else its own (OSC 111).
+        // What the end must give back: the background the terminal reported;
+        // one it did not report is never changed.
         ownBackground_ = options.silent ? "" : options.background;
-        // And the cursor's colour: as reported, else the text's, else its own.
+        // And the cursor's colour: as reported, else the text's, else
+        // unchanged.
         ownCursorColour_ = options.silent                 ? ""
                            : !options.cursorColour.empty() ? options.cursorColour
                                                            : options.foreground;
@@ -72,8 +73,9 @@ protected:
         if (!xtermLike_) return;
         EXPECT_EQ(session_->screen().cursorShape(), 2) << "not an underline";
         EXPECT_TRUE(session_->screen().cursorBlink());
-        EXPECT_EQ(session_->screen().defaultBackground(), "#000000");
-        EXPECT_EQ(session_->screen().cursorColour(), "#aaaaaa") << "a cursor black on black";
+        EXPECT_EQ(session_->screen().defaultBackground(), ownBackground_.empty() ? "" : "#000000");
+        EXPECT_EQ(session_->screen().cursorColour(), ownCursorColour_.empty() ? "" : "#aaaaaa")
+            << "a cursor black on black";
     }
 
     void expectRestored(const std::string& how) {
@@ -264,6 +266,36 @@ TEST_F(ProgramTest, TheCursorColourReportedIsGivenBack) {
     ASSERT_TRUE(session_->waitForEnd());
     expectRestored("cursor colour reported");
     EXPECT_EQ(session_->screen().cursorColour(), "rgb:ffff/0000/0000");
+}
+
+// A terminal that answers no colour question and ignores the colour
+// resets (rxvt-unicode): its colours are never changed, so it is not left
+// black on black. One that reports only its background gets only that
+// changed and given back.
+TEST_F(ProgramTest, ColoursTheTerminalDidNotReportAreNeverChanged) {
+    struct Case {
+        const char* name;
+        std::string background, foreground;
+    };
+    for (const Case& c : {Case{"no colour answered", "", ""},
+                          Case{"only the background answered", kLightTheme, ""}}) {
+        PtyOptions options = programOptions();
+        options.background = c.background;
+        options.foreground = c.foreground;
+        options.ignoreColourResets = true;
+        start(options);
+        EXPECT_EQ(session_->output().find("\x1b]12;#"), std::string::npos) << c.name;
+        session_->type(" ");
+        ASSERT_TRUE(session_->waitForText("LIRE PLUS VITE")) << c.name;
+        session_->signal(SIGTERM);
+        ASSERT_TRUE(session_->waitForEnd()) << c.name;
+        expectRestored(c.name);
+        EXPECT_EQ(session_->screen().defaultBackground(), c.background) << c.name;
+        EXPECT_EQ(session_->screen().cursorColour(), "") << c.name;
+        if (c.background.empty()) {
+            EXPECT_EQ(session_->output().find("\x1b]11;#"), std::string::npos) << c.name;
+        }
+    }
 }
 
 // How the terminal answers the question "is this line really double
