@@ -1,16 +1,21 @@
 #include "terminal/terminal_platform.hpp"
 
+#include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "console/keyboard.hpp"
 #include "console/text_screen.hpp"
+#include "platform/journal.hpp"
 
 namespace orbeline::terminal {
 
@@ -25,6 +30,29 @@ TerminalSize querySize(int fd) {
 bool linuxConsole(const std::function<const char*(const char*)>& variable) {
     const char* term = variable("TERM");
     return term != nullptr && std::string_view(term).starts_with("linux");
+}
+
+// The stand-ins for the font the Linux console on `fd` has loaded, from its
+// table of the characters it carries; `assumed` when it cannot be asked
+// (over a network, or another terminal that calls itself linux).
+std::bitset<256> consoleStandIns(int fd, const std::bitset<256>& assumed) {
+    unimapdesc table{0, nullptr};
+    // Asked once with no room, to learn the size.
+    if (::ioctl(fd, GIO_UNIMAP, &table) != 0 && errno != ENOMEM) {
+        journal::record("terminal", "la police de la console n'a pas pu être lue", errno);
+        return assumed;
+    }
+    std::vector<unipair> pairs(table.entry_ct);
+    table.entries = pairs.data();
+    if (pairs.empty() || ::ioctl(fd, GIO_UNIMAP, &table) != 0) {
+        journal::record("terminal", "la police de la console n'a pas pu être lue",
+                        pairs.empty() ? 0 : errno);
+        return assumed;
+    }
+    pairs.resize(std::min<std::size_t>(pairs.size(), table.entry_ct));
+    std::unordered_set<char32_t> carried;
+    for (const unipair& pair : pairs) carried.insert(pair.unicode);
+    return standInsFor([&](char32_t c) { return carried.contains(c); });
 }
 
 timespec toTimespec(Clock::duration d) {
@@ -49,8 +77,13 @@ RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& v
         if (set(known)) options.doubleWidthIgnored = true;
     for (const KnownTerminal& known : kEraseInDefaultColours)
         if (set(known)) options.eraseInDefaultColours = true;
-    // The Linux console ignores the line-size sequences.
-    if (linuxConsole(variable)) options.doubleWidthIgnored = true;
+    // The Linux console ignores the line-size sequences, and its Latin
+    // fonts lack the half blocks (the font itself is asked once the
+    // terminal is open, see consoleStandIns).
+    if (linuxConsole(variable)) {
+        options.doubleWidthIgnored = true;
+        options.standIns = latinConsoleStandIns();
+    }
     return options;
 }
 
@@ -73,7 +106,10 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
     : PacedPlatform(static_cast<paced::Backend&>(*this)),
       options_(options),
       size_(querySize(options.output)) {
-    guard_ = std::make_unique<TerminalGuard>(options_.input, options_.output, size_, options_.guard);
+    guard_ =
+        std::make_unique<TerminalGuard>(options_.input, options_.output, size_, options_.guard);
+    if (options_.render.standIns.any())
+        options_.render.standIns = consoleStandIns(options_.output, options_.render.standIns);
     // What the terminal said beats what the environment suggests.
     if (guard_->asked())
         options_.render.doubleWidthIgnored = guard_->answers().lineWidth != LineWidth::Double;
