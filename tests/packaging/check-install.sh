@@ -35,6 +35,7 @@ expected=(
   share/icons/hicolor/scalable/apps/orbeline.svg
   share/man/man6/orbeline.6.gz
   share/doc/orbeline/copyright
+  share/doc/orbeline/changelog.gz
   share/orbeline/orbeline.html
 )
 actual=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
