@@ -20,6 +20,7 @@
 
 #include "console/cp437.hpp"
 #include "console/text_screen.hpp"
+#include "platform/journal.hpp"
 #include "window/sound.hpp"
 #include "window/window_system.hpp"
 
@@ -125,18 +126,25 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     : PacedPlatform(static_cast<paced::Backend&>(*this), {.blinks = true}),
       options_(std::move(options)),
       tone_(makeTone()) {
-    // The picture goes into the window's own surface (shared memory with
-    // the X server), never through a 3D library: it is only scaled by a
-    // whole number, and loading the software OpenGL of a machine without a
-    // graphics driver would cost tens of megabytes and threads.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Closing the window is the user's doing, never a signal's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The environment's SDL_VIDEODRIVER still wins over the drivers chosen.
     const std::optional<std::string> drivers = desktop::videoDrivers();
     if (!drivers) throw WindowUnavailable(desktop::videoRefusal());
     if (!drivers->empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers->c_str());
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowUnavailable(desktop::videoRefusal());
+    desktop::prepareDecorations();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        journal::record("fenêtre", std::string("SDL_Init : ") + SDL_GetError());
+        throw WindowUnavailable(desktop::videoRefusal());
+    }
+    // X: the picture goes into the window's own surface (shared memory with
+    // the X server), never through a 3D library: it is only scaled by a
+    // whole number, and loading the software OpenGL of a machine without a
+    // graphics driver would cost tens of megabytes and threads. Wayland has
+    // no such surface in SDL: there the picture goes through a texture
+    // drawn at its own size, pixel for pixel (without it the window has no
+    // surface at all).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, desktop::onWayland() ? "1" : "0");
     int width = options_.width;
     int height = options_.height;
     if (width <= 0 || height <= 0) chooseSize(width, height);
@@ -144,14 +152,19 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow("ORBELINE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, flags);
-    if (window_ != nullptr) {
-        if (SDL_GetWindowSurface(window_) == nullptr) {
-            SDL_DestroyWindow(window_);
-            window_ = nullptr;
-        }
+    std::string why;
+    if (window_ == nullptr) {
+        why = "le bureau refuse de créer la fenêtre";
+        journal::record("fenêtre", std::string("SDL_CreateWindow : ") + SDL_GetError());
+    } else if (SDL_GetWindowSurface(window_) == nullptr) {
+        why = desktop::onWayland()
+                  ? "aucun moyen de dessiner dans une fenêtre Wayland (OpenGL ou EGL absent)"
+                  : "aucune image ne peut être donnée à la fenêtre";
+        journal::record("fenêtre", std::string("SDL_GetWindowSurface : ") + SDL_GetError());
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
     }
     if (window_ == nullptr) {
-        const std::string why = SDL_GetError();
         SDL_Quit();
         throw WindowUnavailable(why);
     }
@@ -225,6 +238,7 @@ void WindowPlatform::handle(const SDL_Event& event) {
     if (std::string why; desktop::lost(event, why)) throw SessionEnded{why};
     switch (event.type) {
         case SDL_QUIT:
+            if (desktop::waylandLost(window_)) throw SessionEnded{"l'affichage a disparu"};
             // The window closed: the run ends here, in good order.
             throw SessionEnded{"fenêtre fermée", true};
         case SDL_WINDOWEVENT:

@@ -10,9 +10,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
+#include <vector>
+
+#include "platform/journal.hpp"
 
 namespace orbeline::window::desktop {
 
@@ -128,6 +133,43 @@ std::string videoRefusal() {
                " ne répondent";
     if (x != nullptr) return std::string("l'affichage ") + x + " ne répond pas";
     return "aucun affichage graphique";
+}
+
+namespace {
+
+// Where Debian's and the other distributions' libdecor look for plugins
+// (libdecor's own folder, per architecture), or the user's choice.
+bool decorationPluginInstalled() {
+    std::vector<std::string> folders;
+    if (const char* chosen = variable("LIBDECOR_PLUGIN_DIR")) folders.emplace_back(chosen);
+    for (const char* lib : {"/usr/lib", "/usr/lib64", "/usr/local/lib"}) {
+        folders.push_back(std::string(lib) + "/libdecor/plugins-1");
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(lib, error))
+            if (entry.is_directory(error))
+                folders.push_back(entry.path().string() + "/libdecor/plugins-1");
+    }
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".so") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void prepareDecorations() {
+    if (variable("WAYLAND_DISPLAY") == nullptr || decorationPluginInstalled()) return;
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    journal::record("fenêtre",
+                    "aucun greffon libdecor : sous Wayland la fenêtre n'a pas de barre de titre "
+                    "(paquet libdecor-0-plugin-1-cairo)");
+}
+
+bool onWayland() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::string_view(driver) == "wayland";
 }
 
 void settleAndShow(SDL_Window* window, int minimumWidth, int minimumHeight) {
@@ -260,6 +302,22 @@ bool lost(const SDL_Event& event, std::string& why) {
     }
 #endif
     return false;
+}
+
+bool waylandLost(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND)
+        return false;
+    // The library SDL loaded, looked up without loading it again.
+    void* library = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr) return false;
+    using GetError = int (*)(void*);
+    const auto getError = reinterpret_cast<GetError>(::dlsym(library, "wl_display_get_error"));
+    const bool broken = getError != nullptr && getError(info.info.wl.display) != 0;
+    ::dlclose(library);
+    if (broken) gLost = true;
+    return broken;
 }
 
 bool lostFromOutside() {

@@ -1,0 +1,82 @@
+// The real program on a Wayland compositor with a seat, without X: weston,
+// whose output is a window of a private X server and whose keyboard is that
+// server's (keys typed through XTest reach the program as a Wayland seat's).
+// The title, a key, a list, each pixel for pixel what the pixel screen
+// draws; then the compositor closed under it: an end in order, not a crash.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/e2e/terminal_pupil.hpp"
+#include "tests/window/window_pupil.hpp"
+#include "tests/window/window_session.hpp"
+
+namespace orbeline::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kProgram = ORBELINE_BINARY;
+
+class WindowOnWayland : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (Weston::program().empty())
+            GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
+        WindowOptions options;
+        options.wayland = true;
+        options.serverWidth = 1280;
+        options.serverHeight = 800;
+        // A school laptop's screen less the panels: the 14x28 font.
+        options.outputWidth = 1200;
+        options.outputHeight = 760;  // the picture at 40,30: weston's pointer in the margin
+        session_ = std::make_unique<WindowSession>(kProgram, options);
+        pupil_ = std::make_unique<WindowPupil>(*session_);
+    }
+    void expectShownExactly(const char* what) {
+        std::string why;
+        EXPECT_TRUE(session_->showsLastFrame(why)) << what << ": " << why << "\n"
+                                                   << dump(session_->screen());
+    }
+
+    std::unique_ptr<WindowSession> session_;
+    std::unique_ptr<WindowPupil> pupil_;
+};
+
+TEST_F(WindowOnWayland, TitleAKeyAListPixelExactThenTheCompositorGoesAndTheRunEndsInOrder) {
+    pupil_->await(ScreenKind::Title);
+    EXPECT_EQ(session_->windowSize(), std::make_pair(1200, 760)) << "the whole output";
+    EXPECT_EQ(session_->frames().back().font, pixels::FontSize::Cell14x28);
+    expectShownExactly("title");
+    // A key from the seat's keyboard.
+    pupil_->type(" ");
+    pupil_->await(ScreenKind::Splash);
+    expectShownExactly("splash");
+    pupil_->type(" ");
+    pupil_->await(ScreenKind::Teacher);
+    pupil_->type("1");
+    pupil_->await(ScreenKind::Intro);
+    pupil_->leave(ScreenKind::Intro, " ");
+    pupil_->await(ScreenKind::Name);
+    pupil_->type("lea\r");
+    pupil_->await(ScreenKind::UsedBefore);
+    pupil_->type("non\r");
+    pupil_->await(ScreenKind::SchoolClass);
+    pupil_->type("CP\r");
+    pupil_->await(ScreenKind::ActivityMenu);
+    pupil_->type("1");
+    pupil_->awaitList(40);
+    expectShownExactly("evaluation list");
+
+    // The session left under the program: one French line, never a crash.
+    session_->stopCompositor();
+    const std::optional<Ending> ending = session_->waitForEnd(20s);
+    ASSERT_TRUE(ending) << "still running after the compositor ended";
+    EXPECT_TRUE(ending->exited) << "killed by signal " << ending->status << "; "
+                                << session_->errorOutput();
+    EXPECT_NE(session_->errorOutput().find("orbeline : "), std::string::npos)
+        << session_->errorOutput();
+}
+
+}  // namespace
+}  // namespace orbeline::testing
