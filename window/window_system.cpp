@@ -110,8 +110,9 @@ std::optional<std::string> videoDrivers() {
     const bool haveX = variable("DISPLAY") != nullptr;
     std::string drivers = haveX ? "x11" : "";
     if (wayland != nullptr) {
-        // With X there too (Xwayland), SDL takes X: nothing to ask.
-        if (!haveX) gWayland = askCompositor();
+        // Asked with X there too: SDL goes on to Wayland when X does not
+        // answer (a DISPLAY left from another session).
+        gWayland = askCompositor();
         if (gWayland == Compositor::Usable) drivers += drivers.empty() ? "wayland" : ",wayland";
     }
     if (drivers.empty()) return std::nullopt;
@@ -120,12 +121,15 @@ std::optional<std::string> videoDrivers() {
 
 std::string videoRefusal() {
     const char* wayland = variable("WAYLAND_DISPLAY");
+    const char* x = variable("DISPLAY");
+    const bool xTried = x != nullptr && variable("SDL_VIDEODRIVER") == nullptr;
     if (gWayland == Compositor::NoSeat && wayland != nullptr)
-        return std::string("le bureau Wayland ") + wayland + " n'offre ni clavier ni souris";
+        return (xTried ? std::string("l'affichage ") + x + " ne répond pas et le "
+                       : std::string("le ")) +
+               "bureau Wayland " + wayland + " n'offre ni clavier ni souris";
     if (const char* chosen = variable("SDL_VIDEODRIVER"))
         return std::string("le pilote vidéo « ") + chosen +
                " » demandé par SDL_VIDEODRIVER ne fonctionne pas ici";
-    const char* x = variable("DISPLAY");
     if (wayland != nullptr && x == nullptr)
         return std::string("l'affichage Wayland ") + wayland + " ne répond pas";
     if (x != nullptr && wayland != nullptr)
@@ -141,8 +145,10 @@ namespace {
 // (libdecor's own folder, per architecture), or the user's choice.
 bool decorationPluginInstalled() {
     std::vector<std::string> folders;
+    // libdecor then looks there only.
     if (const char* chosen = variable("LIBDECOR_PLUGIN_DIR")) folders.emplace_back(chosen);
     for (const char* lib : {"/usr/lib", "/usr/lib64", "/usr/local/lib"}) {
+        if (!folders.empty()) break;
         folders.push_back(std::string(lib) + "/libdecor/plugins-1");
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(lib, error))

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "tests/e2e/terminal_pupil.hpp"
+#include "tests/terminal/refusal.hpp"
 #include "tests/window/window_pupil.hpp"
 #include "tests/window/window_session.hpp"
 
@@ -30,6 +31,9 @@ protected:
         // A school laptop's screen less the panels: the 14x28 font.
         options.outputWidth = 1200;
         options.outputHeight = 760;  // the picture at 40,30: weston's pointer in the margin
+        // No libdecor plugin (where libdecor would print its English lines):
+        // the window opens without a title bar, and says nothing.
+        options.environment = {{"LIBDECOR_PLUGIN_DIR", "/nonexistent/orbeline-libdecor"}};
         session_ = std::make_unique<WindowSession>(kProgram, options);
         pupil_ = std::make_unique<WindowPupil>(*session_);
     }
@@ -74,8 +78,39 @@ TEST_F(WindowOnWayland, TitleAKeyAListPixelExactThenTheCompositorGoesAndTheRunEn
     ASSERT_TRUE(ending) << "still running after the compositor ended";
     EXPECT_TRUE(ending->exited) << "killed by signal " << ending->status << "; "
                                 << session_->errorOutput();
-    EXPECT_NE(session_->errorOutput().find("orbeline : "), std::string::npos)
-        << session_->errorOutput();
+    EXPECT_EQ(session_->errorOutput(), "orbeline : séance interrompue (l'affichage a disparu).\n");
+}
+
+// Weston without a seat (its headless backend, as a kiosk or a remote
+// session may run it), alone and beside an X display that does not answer:
+// refused with the reason, where SDL would crash.
+TEST(WindowOnWaylandWithoutASeat, IsRefusedWithItsReasonInFrench) {
+    if (Weston::program().empty())
+        GTEST_SKIP() << "weston is not installed (scripts/install-deps installs it)";
+    Weston weston;
+    struct Case {
+        const char* name;
+        const char* display;
+        std::string line;
+    };
+    const std::string kStart = "orbeline : la fenêtre ne s'ouvre pas (";
+    const std::string kEnd = " ; lancez orbeline --terminal dans un terminal.\n";
+    const std::string seatless =
+        "bureau Wayland " + weston.socket() + " n'offre ni clavier ni souris)";
+    for (const Case& c :
+         {Case{"Wayland alone", "", kStart + "le " + seatless + kEnd},
+          Case{"beside a dead X", ":987",
+               kStart + "l'affichage :987 ne répond pas et le " + seatless + kEnd}}) {
+        const Refusal refusal{c.name,
+                              {"--fenetre"},
+                              {{"DISPLAY", c.display},
+                               {"WAYLAND_DISPLAY", weston.socket()},
+                               {"XDG_RUNTIME_DIR", weston.runtimeDir()},
+                               {"SDL_VIDEODRIVER", ""},
+                               {"ASAN_OPTIONS", "detect_leaks=0"}},
+                              "n'offre ni clavier ni souris"};
+        EXPECT_EQ(expectRefused(kProgram, refusal).err, c.line) << c.name;
+    }
 }
 
 }  // namespace

@@ -269,12 +269,26 @@ std::string Weston::program() {
 }
 
 Weston::Weston(const std::string& display, int width, int height) {
+    // Pixman: the X server has no GPU. No idle blanking.
+    start({"--backend=x11-backend.so", "--use-pixman", "--shell=kiosk-shell.so",
+           "--width=" + std::to_string(width), "--height=" + std::to_string(height)},
+          display);
+}
+
+Weston::Weston() {
+    start({"--backend=headless-backend.so"}, {});
+}
+
+void Weston::start(const std::vector<std::string>& arguments, const std::string& display) {
     char dir[] = "/tmp/orbeline-weston-XXXXXX";
     if (::mkdtemp(dir) == nullptr) throw failure("mkdtemp");
     dir_ = dir;
     socket_ = "orbeline-wayland";
     const std::string path = program();
     if (path.empty()) throw std::runtime_error("weston is not installed");
+    std::vector<std::string> all = arguments;
+    all.push_back("--idle-time=0");
+    all.push_back("--socket=" + socket_);
     pid_ = ::fork();
     if (pid_ < 0) throw failure("fork");
     if (pid_ == 0) {
@@ -283,16 +297,16 @@ Weston::Weston(const std::string& display, int width, int height) {
         ::dup2(null, 0);
         ::dup2(log, 1);
         ::dup2(log, 2);
-        ::setenv("DISPLAY", display.c_str(), 1);
+        if (display.empty())
+            ::unsetenv("DISPLAY");
+        else
+            ::setenv("DISPLAY", display.c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
         ::unsetenv("WAYLAND_DISPLAY");
-        const std::string size[] = {"--width=" + std::to_string(width),
-                                    "--height=" + std::to_string(height)};
-        const std::string socketOption = "--socket=" + socket_;
-        // Pixman: the X server has no GPU. No idle blanking.
-        ::execl(path.c_str(), "weston", "--backend=x11-backend.so", "--use-pixman",
-                "--shell=kiosk-shell.so", "--idle-time=0", socketOption.c_str(), size[0].c_str(),
-                size[1].c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>("weston")};
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(path.c_str(), argv.data());
         ::_exit(127);
     }
     const auto end = Clock::now() + 30s;

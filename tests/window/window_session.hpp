@@ -79,6 +79,8 @@ private:
 class Weston {
 public:
     Weston(const std::string& display, int width, int height);
+    // Weston without a seat: its headless backend, no keyboard, no mouse.
+    Weston();
     ~Weston();
     Weston(const Weston&) = delete;
     Weston& operator=(const Weston&) = delete;
@@ -92,6 +94,7 @@ public:
     static std::string program();
 
 private:
+    void start(const std::vector<std::string>& arguments, const std::string& display);
     std::string dir_, socket_;
     pid_t pid_ = -1;
 };
