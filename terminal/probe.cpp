@@ -57,6 +57,35 @@ bool plausibleColour(std::string_view colour) {
     return true;
 }
 
+std::string sendableColour(std::string_view reported) {
+    if (!reported.starts_with("rgb:")) return std::string(reported);
+    std::string out = "#";
+    std::string_view rest = reported.substr(4);
+    for (int component = 0; component < 3; ++component) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view digits = rest.substr(0, slash);
+        if (digits.empty() || digits.size() > 4 || (component < 2) == (slash == rest.npos))
+            return std::string(reported);
+        unsigned value = 0;
+        for (char c : digits) {
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return std::string(reported);
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        // Scaled from n digits to two: 0xf is 0xff, 0x2323 is 0x23.
+        const unsigned most = (1u << (4 * digits.size())) - 1;
+        const unsigned byte = (value * 255 + most / 2) / most;
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+        rest = slash == rest.npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return out;
+}
+
 std::size_t AnswerReader::item(std::size_t pos) {
     const std::size_t size = held_.size();
     if (held_[pos] != kEsc) {

@@ -82,4 +82,10 @@ LineWidth lineWidthOf(int column, int columns);
 // holds, so that what is sent back can never be another sequence.
 bool plausibleColour(std::string_view colour);
 
+// A colour the terminal reported, as it is sent back: X's "rgb:r/g/b" form
+// (1 to 4 hex digits a component) as "#rrggbb", which every emulator reads
+// (Konsole takes no "rgb:" form, and would keep the session's black); any
+// other form as it came.
+std::string sendableColour(std::string_view reported);
+
 }  // namespace orbeline::terminal

@@ -315,13 +315,14 @@ std::string TerminalGuard::endSequence() const {
     if (options_.xtermLike) {
         end += kOwnCursor;
         // Only what was changed, as it was reported.
-        if (!answers_.background.empty()) end += "\x1b]11;" + answers_.background + "\x07";
+        if (!answers_.background.empty())
+            end += "\x1b]11;" + sendableColour(answers_.background) + "\x07";
         // The cursor's colour as reported; else, where only the text's
         // colour was (a terminal whose cursor takes it), that one.
         if (!answers_.cursorColour.empty())
-            end += "\x1b]12;" + answers_.cursorColour + "\x07";
+            end += "\x1b]12;" + sendableColour(answers_.cursorColour) + "\x07";
         else if (!answers_.foreground.empty())
-            end += "\x1b]12;" + answers_.foreground + "\x07";
+            end += "\x1b]12;" + sendableColour(answers_.foreground) + "\x07";
     }
     // The window as it was before we asked it to grow.
     if (tooSmall(startSize_))

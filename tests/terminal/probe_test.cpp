@@ -118,5 +118,24 @@ TEST(PlausibleColour, OnlyColourSpecs) {
         EXPECT_FALSE(plausibleColour(bad)) << bad;
 }
 
+// Colours given back in the form every emulator reads (Konsole reads no
+// "rgb:" form); anything else as it came.
+TEST(SendableColour, XFormsBecomeSixHexDigits) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"rgb:2323/2626/2727", "#232627"},  // Konsole's Breeze background
+        {"rgb:ffff/ffff/dddd", "#ffffdd"},
+        {"rgb:f/0/8", "#ff0088"},
+        {"rgb:ff/00/80", "#ff0080"},
+        {"rgb:fff/000/800", "#ff0080"},
+        {"rgb:FFFF/0000/0000", "#ff0000"},
+        {"#1e1e1e", "#1e1e1e"},
+        {"rgb:12345/0/0", "rgb:12345/0/0"},  // not a colour of this form
+        {"rgb:0/0", "rgb:0/0"},
+        {"rgb:0/0/0/0", "rgb:0/0/0/0"},
+        {"rgba:1/2/3/4", "rgba:1/2/3/4"},
+    };
+    for (const auto& [reported, sent] : cases) EXPECT_EQ(sendableColour(reported), sent) << reported;
+}
+
 }  // namespace
 }  // namespace orbeline::terminal

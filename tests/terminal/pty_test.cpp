@@ -39,6 +39,17 @@ std::vector<std::string> sizeRequests(const std::string& out) {
 const std::string kLightTheme = "rgb:ffff/ffff/dddd";
 const std::string kDarkText = "rgb:0000/0000/0000";
 
+// A reported colour as the end gives it back: six hex digits, which every
+// emulator reads.
+std::string givenBack(const std::string& reported) {
+    const std::pair<std::string, std::string> kBack[] = {{kLightTheme, "#ffffdd"},
+                                                         {kDarkText, "#000000"},
+                                                         {"rgb:ffff/0000/0000", "#ff0000"}};
+    for (const auto& [from, to] : kBack)
+        if (reported == from) return to;
+    return reported;
+}
+
 PtyOptions programOptions() {
     PtyOptions options;
     options.program = kProgram;
@@ -57,12 +68,12 @@ protected:
         before_ = session_->modesAtStart();
         // What the end must give back: the background the terminal reported;
         // one it did not report is never changed.
-        ownBackground_ = options.silent ? "" : options.background;
+        ownBackground_ = options.silent ? "" : givenBack(options.background);
         // And the cursor's colour: as reported, else the text's, else
         // unchanged.
         ownCursorColour_ = options.silent                 ? ""
-                           : !options.cursorColour.empty() ? options.cursorColour
-                                                           : options.foreground;
+                           : !options.cursorColour.empty() ? givenBack(options.cursorColour)
+                                                           : givenBack(options.foreground);
         for (const auto& [name, value] : options.environment)
             if (name == "TERM") xtermLike_ = !value.starts_with("linux");
         // The title's last row is drawn last.
@@ -265,7 +276,7 @@ TEST_F(ProgramTest, TheCursorColourReportedIsGivenBack) {
     session_->signal(SIGTERM);
     ASSERT_TRUE(session_->waitForEnd());
     expectRestored("cursor colour reported");
-    EXPECT_EQ(session_->screen().cursorColour(), "rgb:ffff/0000/0000");
+    EXPECT_EQ(session_->screen().cursorColour(), "#ff0000");
 }
 
 // A terminal that answers no colour question and ignores the colour
@@ -290,7 +301,7 @@ TEST_F(ProgramTest, ColoursTheTerminalDidNotReportAreNeverChanged) {
         session_->signal(SIGTERM);
         ASSERT_TRUE(session_->waitForEnd()) << c.name;
         expectRestored(c.name);
-        EXPECT_EQ(session_->screen().defaultBackground(), c.background) << c.name;
+        EXPECT_EQ(session_->screen().defaultBackground(), givenBack(c.background)) << c.name;
         EXPECT_EQ(session_->screen().cursorColour(), "") << c.name;
         if (c.background.empty()) {
             EXPECT_EQ(session_->output().find("\x1b]11;#"), std::string::npos) << c.name;
