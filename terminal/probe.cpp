@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/journal.hpp"
+
 namespace orbeline::terminal {
 
 namespace {
@@ -170,6 +172,7 @@ Answers askTerminal(int input, const std::function<void(std::string_view)>& writ
     AnswerReader reader(size);
     write(questions(size, askColours));
     const auto deadline = Clock::now() + timeout;
+    bool reported = false;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -177,14 +180,31 @@ Answers askTerminal(int input, const std::function<void(std::string_view)>& writ
         pollfd fd{input, POLLIN, 0};
         const int ready = ::poll(&fd, 1, static_cast<int>(left) + 1);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
+        if (ready < 0) {
+            journal::record("terminal", "attente de la réponse du terminal : poll a échoué", errno);
+            return reader.finish();
+        }
+        if (ready == 0) break;
         char buffer[512];
         const ssize_t n = ::read(input, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        // The terminal gone: the platform's first read says so.
-        if (n <= 0) break;
-        if (reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)))) break;
+        // The terminal gone: the platform's first read tells the user.
+        if (n < 0) {
+            journal::record("terminal", "lecture de la réponse du terminal", errno);
+            return reader.finish();
+        }
+        if (n == 0) {
+            journal::record("terminal", "le terminal s'est fermé pendant la question");
+            return reader.finish();
+        }
+        reported = reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        if (reported) break;
     }
+    // Centred, as for a terminal without double width: what to look at if
+    // a terminal that has it shows small screens.
+    if (!reported)
+        journal::record("terminal", "pas de réponse à la question de double largeur en " +
+                                        std::to_string(timeout.count()) + " ms");
     return reader.finish();
 }
 

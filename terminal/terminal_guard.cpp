@@ -15,6 +15,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/journal.hpp"
+
 namespace orbeline::terminal {
 
 namespace {
@@ -106,7 +108,8 @@ constexpr long long kEndWriteMs = 300;
 // one byte at a time, each once poll says there is room (a byte fits
 // wherever any room is), until `deadlineMs` (or, when negative, however long
 // it takes). EAGAIN, from a terminal left non-blocking, waits the same way.
-// False when the terminal is gone or the time ran out.
+// False when the terminal is gone or the time ran out (errno is then not
+// telling).
 bool writeBounded(int fd, const char* data, std::size_t length, long long deadlineMs) {
     while (length > 0) {
         int timeout = -1;
@@ -133,23 +136,36 @@ bool writeBounded(int fd, const char* data, std::size_t length, long long deadli
 // that stopped reading still gets its settings back when the end sequence
 // cannot go out. The flag is cleared last, so a signal arriving halfway
 // through restores again rather than not at all.
-void giveBack() {
-    if (!gModesTaken) return;
-    ::tcsetattr(gSession.input, TCSANOW, &gSession.original);
-    writeBounded(gSession.output, gSession.end, gSession.endLength, nowMs() + kEndWriteMs);
+// Returns what failed, for a caller outside a signal handler to record.
+struct GivenBack {
+    int modesError = 0;  // errno of tcsetattr, 0 when the modes are back
+    bool endWritten = true;
+};
+GivenBack giveBack() {
+    GivenBack result;
+    if (!gModesTaken) return result;
+    if (::tcsetattr(gSession.input, TCSANOW, &gSession.original) != 0) result.modesError = errno;
+    result.endWritten =
+        writeBounded(gSession.output, gSession.end, gSession.endLength, nowMs() + kEndWriteMs);
     gModesTaken = 0;
+    return result;
 }
 
 // The flag is set first, so a signal arriving halfway through restores.
 void take(const std::string& start) {
     gModesTaken = 1;
-    ::tcsetattr(gSession.input, TCSANOW, &gSession.raw);
-    writeBounded(gSession.output, start.data(), start.size(), -1);
+    if (::tcsetattr(gSession.input, TCSANOW, &gSession.raw) != 0)
+        journal::record("terminal", "le mode brut n'a pas pu être pris (tcsetattr)", errno);
+    if (!writeBounded(gSession.output, start.data(), start.size(), -1))
+        journal::record("terminal", "les réglages de départ n'ont pas pu être envoyés");
 }
 
 TerminalSize currentSize(int fd) {
     winsize ws{};
-    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) {
+        journal::record("terminal", "taille du terminal inconnue (TIOCGWINSZ)", errno);
+        return {};
+    }
     return {ws.ws_row, ws.ws_col};
 }
 
@@ -208,9 +224,14 @@ void install(int signal, void (*handler)(int), void (*action)(int, siginfo_t*, v
         ours.sa_handler = handler;
         ours.sa_flags = SA_RESTART;
     }
+    if (::sigaction(signal, &ours, nullptr) != 0) {
+        journal::record(
+            "terminal",
+            "le signal " + std::to_string(signal) + " ne rend pas le terminal (sigaction)", errno);
+        return;
+    }
     gPrevious[signal] = previous;
     gInstalled[signal] = true;
-    ::sigaction(signal, &ours, nullptr);
 }
 
 void uninstallAll() {
@@ -270,7 +291,7 @@ TerminalGuard::TerminalGuard(int input, int output, TerminalSize startSize, Guar
     install(SIGCONT, onContinue, nullptr, false);
     install(SIGWINCH, onResize, nullptr, false);
     static const bool registered = std::atexit(restoreAtExit) == 0;
-    (void)registered;
+    if (!registered) journal::record("terminal", "pas de remise en état à la sortie (atexit)");
 
     gResized = 0;
     gContinued = 0;
@@ -283,14 +304,16 @@ TerminalGuard::TerminalGuard(int input, int output, TerminalSize startSize, Guar
         answers_ = askTerminal(
             input,
             [&](std::string_view bytes) {
-                writeBounded(output, bytes.data(), bytes.size(), nowMs() + kEndWriteMs);
+                if (!writeBounded(output, bytes.data(), bytes.size(), nowMs() + kEndWriteMs))
+                    journal::record("terminal", "les questions au terminal n'ont pas pu partir");
             },
             now.rows > 0 && now.columns > 0 ? now : startSize, options_.xtermLike);
         prepareEnd();
     }
     // The session's colours only now: the questions above read its own.
     const std::string colours = sessionColours();
-    writeBounded(output, colours.data(), colours.size(), -1);
+    if (!writeBounded(output, colours.data(), colours.size(), -1))
+        journal::record("terminal", "les couleurs de la séance n'ont pas pu être envoyées");
 }
 
 std::string TerminalGuard::sessionColours() const {
@@ -350,7 +373,13 @@ TerminalGuard::~TerminalGuard() {
 void TerminalGuard::restore() {
     if (!active_) return;
     active_ = false;
-    giveBack();
+    const GivenBack given = giveBack();
+    // The terminal closed already (the window shut) is the usual reason.
+    if (given.modesError != 0)
+        journal::record("terminal", "les réglages du terminal n'ont pas pu être rendus",
+                        given.modesError);
+    if (!given.endWritten)
+        journal::record("terminal", "la remise en état de l'écran n'a pas pu être envoyée");
     uninstallAll();
     ::sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
     gGuardExists = false;
@@ -360,7 +389,8 @@ void TerminalGuard::reenter() {
     if (!active_) return;
     take(startSequence(currentSize(gSession.output)));
     const std::string colours = sessionColours();
-    writeBounded(gSession.output, colours.data(), colours.size(), -1);
+    if (!writeBounded(gSession.output, colours.data(), colours.size(), -1))
+        journal::record("terminal", "les couleurs de la séance n'ont pas pu être envoyées");
 }
 
 bool TerminalGuard::takeResized() {

@@ -23,7 +23,13 @@ namespace {
 
 TerminalSize querySize(int fd) {
     winsize ws{};
-    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return kNeededSize;
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) {
+        journal::record("terminal", "taille du terminal inconnue (TIOCGWINSZ) : 80 x 25 supposé",
+                        errno);
+        return kNeededSize;
+    }
+    // A terminal that says nothing of its size (a serial line).
+    if (ws.ws_row == 0 || ws.ws_col == 0) return kNeededSize;
     return {ws.ws_row, ws.ws_col};
 }
 
@@ -182,9 +188,12 @@ void TerminalPlatform::readInput() {
         // window may fit already, and the keys then count. Let it in first.
         sigset_t pending;
         sigemptyset(&pending);
-        if (::sigpending(&pending) == 0 && sigismember(&pending, SIGWINCH)) {
+        if (::sigpending(&pending) != 0) {
+            journal::record("terminal", "sigpending a échoué", errno);
+        } else if (sigismember(&pending, SIGWINCH)) {
             const timespec zero{0, 0};
-            ::ppoll(nullptr, 0, &zero, &guard_->waitMask());
+            if (::ppoll(nullptr, 0, &zero, &guard_->waitMask()) < 0 && errno != EINTR)
+                journal::record("terminal", "ppoll a échoué (signal de taille)", errno);
             answerSignals();
         }
     }
@@ -232,6 +241,8 @@ void TerminalPlatform::take(paced::Arrivals& arrivals) {
     const sigset_t* mask = guard_ ? &guard_->waitMask() : nullptr;
     const int ready = ::ppoll(&fd, 1, &zero, mask);
     if (ready < 0 && errno == EINTR) answerSignals();
+    // The next wait reports it to the user if it lasts.
+    if (ready < 0 && errno != EINTR) journal::record("terminal", "ppoll a échoué (touches)", errno);
     if (ready > 0) {
         if (fd.revents & POLLNVAL) throw SessionEnded{"entrée fermée"};
         // POLLHUP and POLLERR too: the read then tells EOF or EIO.

@@ -11,12 +11,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numbers>
 #include <thread>
+#include <unordered_set>
+#include <utility>
 
 #include "console/cp437.hpp"
 #include "console/text_screen.hpp"
@@ -38,6 +41,14 @@ constexpr auto kToneLength = 150ms;
 // bell has been quiet this long.
 constexpr auto kAudioIdle = 3s;
 
+// A failed SDL call, for the journal, once per call: one that fails on a
+// frame fails on every frame after it.
+void sdlFailed(const std::string& call) {
+    static std::unordered_set<std::string> seen;
+    if (!seen.insert(call).second) return;
+    journal::record("fenêtre", call + " : " + SDL_GetError());
+}
+
 std::vector<std::int16_t> makeTone() {
     const int samples = static_cast<int>(kToneRate * kToneLength / 1s);
     const int fade = kToneRate / 200;  // 5 ms
@@ -57,6 +68,7 @@ std::vector<std::int16_t> makeTone() {
 void chooseSize(int& width, int& height) {
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        sdlFailed("SDL_GetDesktopDisplayMode");
         width = pixels::kLogicalWidth;
         height = pixels::kLogicalHeight;
         return;
@@ -74,7 +86,14 @@ void writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            static bool told = false;
+            if (!std::exchange(told, true))
+                journal::record("fenêtre", "la trace des images n'a pas pu être écrite",
+                                n < 0 ? errno : 0);
+            return;
+        }
         done += static_cast<std::size_t>(n);
     }
 }
@@ -183,12 +202,21 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     struct sigaction onCont {};
     onCont.sa_handler = onContinue;
     sigemptyset(&onCont.sa_mask);
-    ::sigaction(SIGCONT, &onCont, nullptr);
+    if (::sigaction(SIGCONT, &onCont, nullptr) != 0)
+        journal::record("fenêtre", "la reprise après un arrêt ne sera pas vue (sigaction)", errno);
     if (options_.fullScreen) toggleFullScreen();
     // Without a sound device the bell is silent, and says nothing.
-    if (!sound::deviceLikely() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audioTried_ = true;
-    if (!options_.tracePath.empty())
+    if (!sound::deviceLikely()) {
+        audioTried_ = true;
+    } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        sdlFailed("SDL_InitSubSystem(audio)");
+        audioTried_ = true;
+    }
+    if (!options_.tracePath.empty()) {
         trace_ = ::open(options_.tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (trace_ < 0)
+            journal::record("fenêtre", "la trace " + options_.tracePath + " ne s'ouvre pas", errno);
+    }
 }
 
 WindowPlatform::~WindowPlatform() {
@@ -212,7 +240,8 @@ void WindowPlatform::toggleFullScreen() {
     if (fullScreen()) pointer_.fullScreenLeft();
     if (managed_) {
         const bool full = fullScreen();
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            sdlFailed("SDL_SetWindowFullscreen");
         return;
     }
     // No window manager to ask (a bare X session): the window itself covers
@@ -221,8 +250,10 @@ void WindowPlatform::toggleFullScreen() {
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
         SDL_Rect bounds{};
-        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0)
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) {
+            sdlFailed("SDL_GetDisplayBounds");
             return;
+        }
         SDL_SetWindowPosition(window_, bounds.x, bounds.y);
         SDL_SetWindowSize(window_, bounds.w, bounds.h);
     } else {
@@ -297,7 +328,13 @@ void WindowPlatform::waitUntil(std::optional<Clock::time_point> until) {
             static_cast<time_t>(std::max<std::int64_t>(0, ns.count()) / 1'000'000'000),
             static_cast<long>(std::max<std::int64_t>(0, ns.count()) % 1'000'000'000)};
         pollfd fd{xConnection_, POLLIN, 0};
-        ::ppoll(&fd, 1, wake ? &timeout : nullptr, nullptr);
+        if (::ppoll(&fd, 1, wake ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
+            // The next look at SDL's queue goes on; a wait that keeps failing
+            // only costs a core.
+            static bool told = false;
+            if (!std::exchange(told, true))
+                journal::record("fenêtre", "attente sur la connexion X : ppoll a échoué", errno);
+        }
         return;
     }
     SDL_Event event;
@@ -343,8 +380,9 @@ void WindowPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) throw SessionEnded{std::string("fenêtre : ") + SDL_GetError()};
     const pixels::Image image = pixels::render(*notice_, pixels::FontSize::Small, false);
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) sdlFailed("SDL_LockSurface");
+    if (SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0)
+        sdlFailed("SDL_FillRect");
     for (int y = 0; y < std::min(surface->h, image.height); ++y) {
         auto* target = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
                                                  static_cast<std::ptrdiff_t>(y) * surface->pitch);
@@ -354,7 +392,7 @@ void WindowPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
         }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window_);
+    if (SDL_UpdateWindowSurface(window_) != 0) sdlFailed("SDL_UpdateWindowSurface");
     fitKnown_ = false;  // the picture is drawn whole when it comes back
 }
 
@@ -393,11 +431,12 @@ void WindowPlatform::copyBox(SDL_Surface* surface, const pixels::PixelScreen::Bo
                 std::memcpy(target + static_cast<std::ptrdiff_t>(left + from) * 4,
                             line.data() + from, static_cast<std::size_t>(to - from) * 4);
             } else {
-                SDL_ConvertPixels(
-                    to - from, 1, SDL_PIXELFORMAT_ARGB8888, line.data() + from, (to - from) * 4,
-                    format->format,
-                    target + static_cast<std::ptrdiff_t>(left + from) * format->BytesPerPixel,
-                    surface->pitch);
+                if (SDL_ConvertPixels(
+                        to - from, 1, SDL_PIXELFORMAT_ARGB8888, line.data() + from, (to - from) * 4,
+                        format->format,
+                        target + static_cast<std::ptrdiff_t>(left + from) * format->BytesPerPixel,
+                        surface->pitch) != 0)
+                    sdlFailed("SDL_ConvertPixels");
             }
         }
     }
@@ -426,20 +465,22 @@ WindowPlatform::DrawCost WindowPlatform::draw(const TextScreen& screen, bool cur
     // the window.
     const pixels::PixelScreen::Box box =
         whole ? pixels::PixelScreen::Box{0, 0, image.width, image.height} : pixels_.changed();
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) sdlFailed("SDL_LockSurface");
+    if (whole && SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0)
+        sdlFailed("SDL_FillRect");
     if (box.height > 0) copyBox(surface, box);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const auto uploaded = Clock::now();
     cost.upload = uploaded - drawn;
     if (whole) {
-        SDL_UpdateWindowSurface(window_);
+        if (SDL_UpdateWindowSurface(window_) != 0) sdlFailed("SDL_UpdateWindowSurface");
     } else if (box.height > 0) {
         const int x = fit.x + box.x * fit.magnify, y = fit.y + box.y * fit.magnify;
         SDL_Rect rect{std::max(0, x), std::max(0, y), 0, 0};
         rect.w = std::min(surface->w, x + box.width * fit.magnify) - rect.x;
         rect.h = std::min(surface->h, y + box.height * fit.magnify) - rect.y;
-        if (rect.w > 0 && rect.h > 0) SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+        if (rect.w > 0 && rect.h > 0 && SDL_UpdateWindowSurfaceRects(window_, &rect, 1) != 0)
+            sdlFailed("SDL_UpdateWindowSurfaceRects");
     }
     cost.show = Clock::now() - uploaded;
     if (trace_ >= 0) writeTrace(screen, cursor, fit, box);
@@ -491,12 +532,16 @@ void WindowPlatform::ring() {
         want.samples = 512;
         audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
         // No device: silence, and no second try.
-        if (audio_ == 0) audioTried_ = true;
+        if (audio_ == 0) {
+            sdlFailed("SDL_OpenAudioDevice");
+            audioTried_ = true;
+        }
     }
     if (audio_ == 0) return;
     const auto bytes = static_cast<Uint32>(tone_.size() * sizeof(std::int16_t));
     // Bells in a row sound as one tone, not as a queue that outlasts them.
-    if (SDL_GetQueuedAudioSize(audio_) < bytes) SDL_QueueAudio(audio_, tone_.data(), bytes);
+    if (SDL_GetQueuedAudioSize(audio_) < bytes && SDL_QueueAudio(audio_, tone_.data(), bytes) != 0)
+        sdlFailed("SDL_QueueAudio");
     SDL_PauseAudioDevice(audio_, 0);
     toneEnds_ = Clock::now() + kToneLength;
 }

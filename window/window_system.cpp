@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -74,7 +75,12 @@ Compositor askCompositor() {
         return Compositor::Absent;
     WaylandClient client;
     // The library stays loaded: SDL loads the same one.
-    if (!client.load()) return Compositor::Usable;
+    if (!client.load()) {
+        journal::record("fenêtre",
+                        "libwayland-client absente : le bureau Wayland n'est pas "
+                        "interrogé");
+        return Compositor::Usable;
+    }
     void* display = client.connect(nullptr);
     if (display == nullptr) return Compositor::Absent;
     constexpr std::uint32_t kGetRegistry = 1;  // wl_display.get_registry
@@ -190,6 +196,7 @@ void settleAndShow(SDL_Window* window, int minimumWidth, int minimumHeight) {
     if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         Display* display = info.info.x11.display;
         XSizeHints* hints = XAllocSizeHints();
+        if (hints == nullptr) journal::record("fenêtre", "XAllocSizeHints a échoué", ENOMEM);
         long supplied = 0;
         if (hints != nullptr &&
             XGetWMNormalHints(display, info.info.x11.window, hints, &supplied)) {
@@ -222,7 +229,9 @@ void pushLost(int code) {
     SDL_Event event{};
     event.type = gLostType;
     event.user.code = code;
-    SDL_PushEvent(&event);
+    if (SDL_PushEvent(&event) < 0)
+        journal::record("fenêtre",
+                        std::string("fin de l'affichage non transmise : ") + SDL_GetError());
 }
 
 #ifdef ORBELINE_WINDOW_X11
@@ -264,7 +273,10 @@ void onXIOErrorExit(Display*, void*) {}
 
 void watchDisplay(SDL_Window* window) {
     if (gLostType == 0) gLostType = SDL_RegisterEvents(1);
-    if (gLostType == static_cast<std::uint32_t>(-1)) gLostType = 0;
+    if (gLostType == static_cast<std::uint32_t>(-1)) {
+        journal::record("fenêtre", "SDL_RegisterEvents : la perte de l'affichage ne sera pas vue");
+        gLostType = 0;
+    }
 #ifdef ORBELINE_WINDOW_X11
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -343,7 +355,10 @@ void Pointer::fullScreenLeft() {
 }
 
 void Pointer::show(bool on) {
-    SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE);
+    if (SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE) < 0) {
+        journal::record("fenêtre", std::string("SDL_ShowCursor : ") + SDL_GetError());
+        return;
+    }
     hidden_ = !on;
 }
 

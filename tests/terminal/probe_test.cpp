@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <unistd.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/journal.hpp"
 #include "tests/terminal/vterm_screen.hpp"
 
 namespace orbeline::terminal {
@@ -135,6 +140,40 @@ TEST(SendableColour, XFormsBecomeSixHexDigits) {
         {"rgba:1/2/3/4", "rgba:1/2/3/4"},
     };
     for (const auto& [reported, sent] : cases) EXPECT_EQ(sendableColour(reported), sent) << reported;
+}
+
+// A question that goes wrong is never silent: the journal says what
+// happened, for whoever looks after the computers (the user sees the
+// centred screen, or the platform's own notice when the terminal is gone).
+TEST(AskTerminal, WhatWentWrongIsRecordedInTheJournal) {
+    struct Case {
+        const char* name;
+        journal::Entry expected;
+    };
+    const Case cases[] = {
+        {"the terminal closes", {"terminal", "le terminal s'est fermé pendant la question", 0}},
+        {"the terminal stays silent",
+         {"terminal", "pas de réponse à la question de double largeur en 20 ms", 0}},
+        {"the input is no file", {"terminal", "lecture de la réponse du terminal", EBADF}},
+    };
+    for (const Case& c : cases) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        int input = fds[0];
+        if (std::string_view(c.name) == "the terminal closes") ::close(fds[1]);
+        if (std::string_view(c.name) == "the input is no file") {
+            ::close(fds[0]);
+            input = fds[0];
+        }
+        journal::clearRecent();
+        const Answers answers = askTerminal(
+            input, [](std::string_view) {}, {25, 80}, true, std::chrono::milliseconds(20));
+        EXPECT_EQ(answers.lineWidth, LineWidth::Unknown) << c.name;
+        const std::vector<journal::Entry> entries = journal::recent();
+        EXPECT_EQ(entries, std::vector<journal::Entry>{c.expected}) << c.name;
+        if (std::string_view(c.name) != "the input is no file") ::close(fds[0]);
+        if (std::string_view(c.name) != "the terminal closes") ::close(fds[1]);
+    }
 }
 
 }  // namespace

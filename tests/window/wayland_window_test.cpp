@@ -4,8 +4,13 @@
 // The title, a key, a list, each pixel for pixel what the pixel screen
 // draws; then the compositor closed under it: an end in order, not a crash.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "tests/e2e/terminal_pupil.hpp"
 #include "tests/terminal/refusal.hpp"
@@ -34,6 +39,9 @@ protected:
         // No libdecor plugin (where libdecor would print its English lines):
         // the window opens without a title bar, and says nothing.
         options.environment = {{"LIBDECOR_PLUGIN_DIR", "/nonexistent/orbeline-libdecor"}};
+        // Which the journal records, for whoever looks after the computers.
+        journal_ = ::testing::TempDir() + "orbeline-wayland-journal-" + std::to_string(::getpid());
+        options.arguments = {"--journal", journal_};
         session_ = std::make_unique<WindowSession>(kProgram, options);
         pupil_ = std::make_unique<WindowPupil>(*session_);
     }
@@ -43,8 +51,13 @@ protected:
                                                    << dump(session_->screen());
     }
 
+    void TearDown() override {
+        if (!journal_.empty()) std::remove(journal_.c_str());
+    }
+
     std::unique_ptr<WindowSession> session_;
     std::unique_ptr<WindowPupil> pupil_;
+    std::string journal_;
 };
 
 TEST_F(WindowOnWayland, TitleAKeyAListPixelExactThenTheCompositorGoesAndTheRunEndsInOrder) {
@@ -79,6 +92,10 @@ TEST_F(WindowOnWayland, TitleAKeyAListPixelExactThenTheCompositorGoesAndTheRunEn
     EXPECT_TRUE(ending->exited) << "killed by signal " << ending->status << "; "
                                 << session_->errorOutput();
     EXPECT_EQ(session_->errorOutput(), "orbeline : séance interrompue (l'affichage a disparu).\n");
+    std::ifstream in(journal_);
+    const std::string journal((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    EXPECT_NE(journal.find("aucun greffon libdecor"), std::string::npos) << journal;
 }
 
 // Weston without a seat (its headless backend, as a kiosk or a remote
