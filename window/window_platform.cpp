@@ -164,6 +164,10 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     // drawn at its own size, pixel for pixel (without it the window has no
     // surface at all).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, desktop::onWayland() ? "1" : "0");
+    // Mesa's software OpenGL, on a machine without a graphics driver, would
+    // start a thread per core for a picture it only copies: one is enough
+    // (2 threads instead of 32 here; a user's own setting wins).
+    if (desktop::onWayland()) ::setenv("LP_NUM_THREADS", "0", 0);
     int width = options_.width;
     int height = options_.height;
     if (width <= 0 || height <= 0) chooseSize(width, height);
