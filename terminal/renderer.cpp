@@ -261,8 +261,33 @@ Placement placementFor(int width, TerminalSize size, const RenderOptions& option
     return place;
 }
 
-std::string render(Front& front, const ScreenImage& next, TerminalSize size,
+namespace {
+
+// The screen with the cursor drawn in its cell (see drawnCursor).
+ScreenImage withDrawnCursor(const ScreenImage& screen) {
+    ScreenImage drawn = screen;
+    if (!screen.cursorVisible || screen.cursorRow < 1 || screen.cursorRow > TextScreen::kRows ||
+        screen.cursorColumn < 1 || screen.cursorColumn > screen.width)
+        return drawn;
+    Cell& cell = drawn.at(screen.cursorRow, screen.cursorColumn);
+    if (cell.code == ' ' || cell.code == 0) {
+        cell.code = '_';
+    } else {
+        const std::uint8_t blink = cell.attribute & 0x80;
+        const std::uint8_t foreground = cell.attribute & 0x07;
+        const std::uint8_t background = (cell.attribute >> 4) & 0x07;
+        cell.attribute = static_cast<std::uint8_t>(blink | foreground << 4 | background);
+    }
+    drawn.cursorVisible = false;
+    return drawn;
+}
+
+}  // namespace
+
+std::string render(Front& front, const ScreenImage& wanted, TerminalSize size,
                    const RenderOptions& options) {
+    const ScreenImage drawn = options.drawnCursor ? withDrawnCursor(wanted) : ScreenImage{};
+    const ScreenImage& next = options.drawnCursor ? drawn : wanted;
     if (size.rows < kNeededSize.rows || size.columns < kNeededSize.columns) {
         if (front.shows == Front::Shows::Notice && front.size == size) return {};
         front.shows = Front::Shows::Notice;

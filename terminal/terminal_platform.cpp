@@ -117,8 +117,13 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
     if (options_.render.standIns.any())
         options_.render.standIns = consoleStandIns(options_.output, options_.render.standIns);
     // What the terminal said beats what the environment suggests.
-    if (guard_->asked())
-        options_.render.doubleWidthIgnored = guard_->answers().lineWidth != LineWidth::Double;
+    if (guard_->asked()) {
+        const Answers& answers = guard_->answers();
+        options_.render.doubleWidthIgnored = answers.lineWidth != LineWidth::Double;
+        // A cursor whose colour cannot be set and given back is drawn by
+        // the program, so that it shows on the black cells.
+        options_.render.drawnCursor = answers.cursorColour.empty() && answers.foreground.empty();
+    }
     // The window may have become 80x25 at our request; the resize signal
     // says so too, but the first frame should not wait for it.
     size_ = querySize(options_.output);

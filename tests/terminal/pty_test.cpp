@@ -298,6 +298,21 @@ TEST_F(ProgramTest, ColoursTheTerminalDidNotReportAreNeverChanged) {
         EXPECT_EQ(session_->output().find("\x1b]12;#"), std::string::npos) << c.name;
         session_->type(" ");
         ASSERT_TRUE(session_->waitForText("LIRE PLUS VITE")) << c.name;
+        // Its cursor would be black on black: the program draws the PC's
+        // underline itself, after the letters typed.
+        session_->type(" ");
+        ASSERT_TRUE(session_->waitForText("VOUS VOULEZ")) << c.name;
+        session_->type("5");
+        ASSERT_TRUE(session_->waitForText("Ce logiciel va te permettre")) << c.name;
+        for (int press = 0; press < 10 && !session_->screenContains("TON NOM"); ++press) {
+            session_->type(" ");
+            session_->pumpUntil([&] { return session_->screenContains("TON NOM"); },
+                                std::chrono::seconds(2));
+        }
+        session_->type("al");
+        EXPECT_TRUE(session_->waitForText("TON NOM: AL_")) << c.name << "\n"
+                                                            << session_->screenText();
+        EXPECT_FALSE(session_->screen().cursorVisible()) << c.name;
         session_->signal(SIGTERM);
         ASSERT_TRUE(session_->waitForEnd()) << c.name;
         expectRestored(c.name);
