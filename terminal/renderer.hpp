@@ -56,10 +56,10 @@ struct RenderOptions {
     // has (see standInsFor): the Linux console's Latin fonts carry no half
     // blocks, which the title's logo is made of.
     std::bitset<256> standIns{};
-    // The cursor drawn in the cells, the terminal's own hidden: for a
-    // terminal whose cursor colour is unknown and cannot be set and given
-    // back (rxvt-unicode draws it in its theme's text colour, black on the
-    // black cells). A blank under it shows the PC's underline, in the
+    // The cursor drawn in the cells, the terminal's own hidden: for
+    // rxvt-unicode, tmux or screen when they tell no colour (the cursor in its
+    // theme's text colour, black on the black cells, whose colour cannot be
+    // set and given back). A blank under it shows the PC's underline, in the
     // cell's colours; a character, its colours swapped.
     bool drawnCursor = false;
 };

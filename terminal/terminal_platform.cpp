@@ -83,6 +83,15 @@ RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& v
         if (set(known)) options.doubleWidthIgnored = true;
     for (const KnownTerminal& known : kEraseInDefaultColours)
         if (set(known)) options.eraseInDefaultColours = true;
+    // rxvt-unicode, tmux and GNU screen tell no cursor colour (so it cannot
+    // be set and given back), and their cursor takes the theme's text
+    // colour, black on the black cells under a light theme: the cursor is
+    // drawn in the cells when no colour is answered (see the platform).
+    if (const char* term = variable("TERM")) {
+        const std::string_view name(term);
+        if (name.starts_with("rxvt") || name.starts_with("tmux") || name.starts_with("screen"))
+            options.drawnCursor = true;
+    }
     // The Linux console ignores the line-size sequences, and its Latin
     // fonts lack the half blocks (the font itself is asked once the
     // terminal is open, see consoleStandIns).
@@ -120,9 +129,10 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
     if (guard_->asked()) {
         const Answers& answers = guard_->answers();
         options_.render.doubleWidthIgnored = answers.lineWidth != LineWidth::Double;
-        // A cursor whose colour cannot be set and given back is drawn by
-        // the program, so that it shows on the black cells.
-        options_.render.drawnCursor = answers.cursorColour.empty() && answers.foreground.empty();
+        // A cursor whose colour the terminal does not tell is drawn by the
+        // program (rxvt-unicode, tmux, screen), so that it shows on black.
+        options_.render.drawnCursor = options_.render.drawnCursor && answers.cursorColour.empty() &&
+                                      answers.foreground.empty();
     }
     // The window may have become 80x25 at our request; the resize signal
     // says so too, but the first frame should not wait for it.

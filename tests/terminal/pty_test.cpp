@@ -281,7 +281,8 @@ TEST_F(ProgramTest, TheCursorColourReportedIsGivenBack) {
 
 // A terminal that answers no colour question and ignores the colour
 // resets (rxvt-unicode): its colours are never changed, so it is not left
-// black on black. One that reports only its background gets only that
+// black on black; its cursor, black on the black cells, is drawn by the
+// program. One that reports only its background gets only that
 // changed and given back.
 TEST_F(ProgramTest, ColoursTheTerminalDidNotReportAreNeverChanged) {
     struct Case {
@@ -294,6 +295,7 @@ TEST_F(ProgramTest, ColoursTheTerminalDidNotReportAreNeverChanged) {
         options.background = c.background;
         options.foreground = c.foreground;
         options.ignoreColourResets = true;
+        options.environment = {{"TERM", "rxvt-unicode-256color"}};
         start(options);
         EXPECT_EQ(session_->output().find("\x1b]12;#"), std::string::npos) << c.name;
         session_->type(" ");
