@@ -217,7 +217,8 @@ if(ORBELINE_TESTS)
                    ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(packaging.install packaging.deb packaging.durations
                        PROPERTIES LABELS packaging TIMEOUT 120)
-  set_tests_properties(packaging.deb PROPERTIES SKIP_RETURN_CODE 77)
+  # lintian takes about a minute.
+  set_tests_properties(packaging.deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   # The installation carries the web page: CTest builds it first (tests/web).
   if(TEST web.build)
     set_tests_properties(packaging.install packaging.deb PROPERTIES
