@@ -63,7 +63,11 @@ protected:
 TEST_F(WindowOnWayland, TitleAKeyAListPixelExactThenTheCompositorGoesAndTheRunEndsInOrder) {
     pupil_->await(ScreenKind::Title);
     EXPECT_EQ(session_->windowSize(), std::make_pair(1200, 760)) << "the whole output";
-    EXPECT_EQ(session_->frames().back().font, pixels::FontSize::Cell14x28);
+    // The compositor gives the window its output at its first configure:
+    // the frames after it fill the output.
+    EXPECT_TRUE(session_->pumpUntil([&] {
+        return session_->frames().back().font == pixels::FontSize::Cell14x28;
+    })) << "no frame at the output's size";
     expectShownExactly("title");
     // A key from the seat's keyboard.
     pupil_->type(" ");

@@ -478,9 +478,11 @@ void WindowSession::findWindow(std::chrono::milliseconds limit) {
             XSetInputFocus(d, window_, RevertToParent, CurrentTime);
             // In, so that the compositor's pointer leaves the middle, then
             // out: it draws no pointer while the X pointer is off its output.
-            XWarpPointer(d, None, window_, 0, 0, 0, 0, 1, 1);
-            XSync(d, False);
-            std::this_thread::sleep_for(100ms);
+            for (int step = 3; step >= 1; --step) {
+                XWarpPointer(d, None, window_, 0, 0, 0, 0, step, step);
+                XSync(d, False);
+                std::this_thread::sleep_for(100ms);
+            }
             XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0,
                          DisplayWidth(d, DefaultScreen(d)) - 1,
                          DisplayHeight(d, DefaultScreen(d)) - 1);
