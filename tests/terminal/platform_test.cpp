@@ -339,11 +339,12 @@ TEST(RenderOptionsFromTheEnvironment, TheCursorIsDrawnForTerminalsThatHideItOnBl
         {"screen", true},                {"screen.xterm-256color", true},
         {"xterm-256color", false},       {"linux", false},       {nullptr, false},
     };
-    for (const auto& [term, drawn] : cases) {
+    for (const auto& c : cases) {
+        const char* term = c.first;
         const RenderOptions options = renderOptionsFrom([term](const char* name) -> const char* {
             return std::string_view(name) == "TERM" ? term : nullptr;
         });
-        EXPECT_EQ(options.drawnCursor, drawn) << (term ? term : "TERM unset");
+        EXPECT_EQ(options.drawnCursor, c.second) << (term ? term : "TERM unset");
     }
 }
 
