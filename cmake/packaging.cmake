@@ -42,7 +42,11 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "orbeline")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Projet ORBELINE")
-set(CPACK_PACKAGE_CONTACT "Projet ORBELINE <orbeline@invalid>")
+# The project has no mailbox: a name under .invalid, the top-level domain
+# reserved for names that can never exist (RFC 2606, RFC 6761), says so
+# without inventing a person, a company or a server. Two labels, as a mail
+# host needs (lintian's bogus-mail-host refuses a bare "invalid").
+set(CPACK_PACKAGE_CONTACT "Projet ORBELINE <orbeline@orbeline.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # The long description, one line of the control file per line here.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -54,20 +58,95 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "d'espace dès qu'il l'y a trouvé, puis tape son numéro. Plus le niveau"
   "est élevé, moins la liste reste affichée."
   ""
-  "Le programme s'utilise dans un terminal de 80 colonnes sur 25 lignes"
-  "(xterm de préférence). Rien n'est enregistré d'une séance à l'autre.")
+  "Il s'ouvre dans sa propre fenêtre (X ou Wayland), en plein écran pour un"
+  "tableau ou un projecteur ; il fonctionne aussi dans un terminal de 80"
+  "colonnes sur 25 lignes, ou la console texte de Linux. Une page web"
+  "autonome, installée avec lui, le fait tourner dans un navigateur, sans"
+  "rien installer, pour les machines sans Linux et les tablettes."
+  ""
+  "Quand l'enseignant le demande, le carnet de la classe garde les résultats"
+  "de chaque élève, dans un fichier (ou, pour la page web, dans le"
+  "navigateur), et le programme en fait un bilan à imprimer. Sans carnet,"
+  "rien n'est gardé d'une séance à l'autre.")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
-set(CPACK_DEBIAN_PACKAGE_SECTION "games")
+# A program that teaches, not a game (Debian keeps games under /usr/games).
+set(CPACK_DEBIAN_PACKAGE_SECTION "education")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # xterm draws the 40-column screens at double width, as they were meant.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xterm")
+# xterm's frames and the title's logo come from the X fonts' box-drawing and
+# block glyphs: without xfonts-base they are blank.
+set(ORBELINE_RECOMMENDS "xfonts-base")
 # In a Wayland session without X, SDL draws the window's title bar and close
 # button through a libdecor plugin; without one the window has neither.
 if(ORBELINE_WINDOW)
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1-gtk")
+  string(APPEND ORBELINE_RECOMMENDS ", libdecor-0-plugin-1-cairo | libdecor-0-plugin-1-gtk")
+endif()
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${ORBELINE_RECOMMENDS}")
+
+# --- Debian's hardening (dpkg-buildflags, every feature on): the stack
+# protector, fortified C library calls, read-only relocations bound at
+# start, in an optimised build without the sanitizers. Only the hardening
+# flags are taken, so the build type keeps its own optimisation.
+if(NOT ORBELINE_SANITIZE AND CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+  find_program(ORBELINE_DPKG_BUILDFLAGS dpkg-buildflags)
+  set(ORBELINE_HARDENING_COMPILE -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat
+      -Werror=format-security)
+  set(ORBELINE_HARDENING_LINK -Wl,-z,relro -Wl,-z,now)
+  if(ORBELINE_DPKG_BUILDFLAGS)
+    set(ORBELINE_HARDENING_COMPILE)
+    set(ORBELINE_HARDENING_LINK)
+    foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+                              ${ORBELINE_DPKG_BUILDFLAGS} --get ${kind}
+                      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+      separate_arguments(flags UNIX_COMMAND "${flags}")
+      foreach(flag IN LISTS flags)
+        if(flag MATCHES "^-Wl,")
+          list(APPEND ORBELINE_HARDENING_LINK ${flag})
+        elseif(flag MATCHES "^(-D_FORTIFY_SOURCE|-fstack-protector|-fstack-clash|-fcf-protection|-Wformat|-Werror=format)")
+          list(APPEND ORBELINE_HARDENING_COMPILE ${flag})
+        endif()
+      endforeach()
+    endforeach()
+  endif()
+  # Every library and program of the build, in whichever folder it is made.
+  function(orbeline_harden directory)
+    get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
+        target_compile_options(${target} PRIVATE ${ORBELINE_HARDENING_COMPILE})
+        if(type STREQUAL "EXECUTABLE")
+          target_link_options(${target} PRIVATE ${ORBELINE_HARDENING_LINK})
+        endif()
+      endif()
+    endforeach()
+    get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+    foreach(subdirectory IN LISTS subdirectories)
+      orbeline_harden(${subdirectory})
+    endforeach()
+  endfunction()
+  orbeline_harden(${PROJECT_SOURCE_DIR})
+  message(STATUS "Hardening: ${ORBELINE_HARDENING_COMPILE} ${ORBELINE_HARDENING_LINK}")
+endif()
+
+# --- The changelog Debian wants in every package's documentation, for
+# native packages as changelog.gz: the versions and what each brought.
+configure_file(${ORBELINE_PACKAGING_DIR}/changelog.in ${ORBELINE_PACKAGING_OUT}/changelog @ONLY)
+if(ORBELINE_GZIP)
+  add_custom_command(
+    OUTPUT ${ORBELINE_PACKAGING_OUT}/changelog.gz
+    COMMAND ${ORBELINE_GZIP} -9 -n -c ${ORBELINE_PACKAGING_OUT}/changelog
+            > ${ORBELINE_PACKAGING_OUT}/changelog.gz
+    DEPENDS ${ORBELINE_PACKAGING_OUT}/changelog
+    COMMENT "Compressing the Debian changelog"
+    VERBATIM)
+  add_custom_target(orbeline_changelog ALL DEPENDS ${ORBELINE_PACKAGING_OUT}/changelog.gz)
+  install(FILES ${ORBELINE_PACKAGING_OUT}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
 # The dependencies are the libraries the binary really links: dpkg-shlibdeps
@@ -141,7 +220,8 @@ if(ORBELINE_TESTS)
                    ${CMAKE_CURRENT_SOURCE_DIR})
   set_tests_properties(packaging.install packaging.deb packaging.durations
                        PROPERTIES LABELS packaging TIMEOUT 120)
-  set_tests_properties(packaging.deb PROPERTIES SKIP_RETURN_CODE 77)
+  # lintian takes about a minute.
+  set_tests_properties(packaging.deb PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
   # The installation carries the web page: CTest builds it first (tests/web).
   if(TEST web.build)
     set_tests_properties(packaging.install packaging.deb PROPERTIES

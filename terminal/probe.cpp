@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/journal.hpp"
+
 namespace orbeline::terminal {
 
 namespace {
@@ -38,6 +40,15 @@ std::string questions(TerminalSize size, bool askColours) {
     return out;
 }
 
+LineWidth lineWidthOf(int column, int columns) {
+    // A double-width line of an odd width ends in the middle cell: xterm
+    // keeps ceil(columns / 2) of its cells (114 of 227, 41 of 81). The
+    // cursor was sent to the line's end, so it stops in the first half, or
+    // at the last column where lines are single width; a column between the
+    // two is read by the half it is in.
+    return 2 * column <= columns + 1 ? LineWidth::Double : LineWidth::Single;
+}
+
 bool plausibleColour(std::string_view colour) {
     if (colour.empty() || colour.size() > 64) return false;
     for (char c : colour) {
@@ -46,6 +57,35 @@ bool plausibleColour(std::string_view colour) {
         if (!ok) return false;
     }
     return true;
+}
+
+std::string sendableColour(std::string_view reported) {
+    if (!reported.starts_with("rgb:")) return std::string(reported);
+    std::string out = "#";
+    std::string_view rest = reported.substr(4);
+    for (int component = 0; component < 3; ++component) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view digits = rest.substr(0, slash);
+        if (digits.empty() || digits.size() > 4 || (component < 2) == (slash == rest.npos))
+            return std::string(reported);
+        unsigned value = 0;
+        for (char c : digits) {
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0) return std::string(reported);
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        // Scaled from n digits to two: 0xf is 0xff, 0x2323 is 0x23.
+        const unsigned most = (1u << (4 * digits.size())) - 1;
+        const unsigned byte = (value * 255 + most / 2) / most;
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+        rest = slash == rest.npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    return out;
 }
 
 std::size_t AnswerReader::item(std::size_t pos) {
@@ -89,8 +129,7 @@ std::size_t AnswerReader::item(std::size_t pos) {
             int value = 0;
             for (char c : column) value = c >= '0' && c <= '9' ? value * 10 + (c - '0') : -1000000;
             if (value > 0) {
-                answers_.lineWidth =
-                    value <= size_.columns / 2 ? LineWidth::Double : LineWidth::Single;
+                answers_.lineWidth = lineWidthOf(value, size_.columns);
                 reported_ = true;
                 return i + 1 - pos;
             }
@@ -133,6 +172,7 @@ Answers askTerminal(int input, const std::function<void(std::string_view)>& writ
     AnswerReader reader(size);
     write(questions(size, askColours));
     const auto deadline = Clock::now() + timeout;
+    bool reported = false;
     for (;;) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -140,14 +180,31 @@ Answers askTerminal(int input, const std::function<void(std::string_view)>& writ
         pollfd fd{input, POLLIN, 0};
         const int ready = ::poll(&fd, 1, static_cast<int>(left) + 1);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
+        if (ready < 0) {
+            journal::record("terminal", "attente de la réponse du terminal : poll a échoué", errno);
+            return reader.finish();
+        }
+        if (ready == 0) break;
         char buffer[512];
         const ssize_t n = ::read(input, buffer, sizeof buffer);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        // The terminal gone: the platform's first read says so.
-        if (n <= 0) break;
-        if (reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)))) break;
+        // The terminal gone: the platform's first read tells the user.
+        if (n < 0) {
+            journal::record("terminal", "lecture de la réponse du terminal", errno);
+            return reader.finish();
+        }
+        if (n == 0) {
+            journal::record("terminal", "le terminal s'est fermé pendant la question");
+            return reader.finish();
+        }
+        reported = reader.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        if (reported) break;
     }
+    // Centred, as for a terminal without double width: what to look at if
+    // a terminal that has it shows small screens.
+    if (!reported)
+        journal::record("terminal", "pas de réponse à la question de double largeur en " +
+                                        std::to_string(timeout.count()) + " ms");
     return reader.finish();
 }
 

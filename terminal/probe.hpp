@@ -72,9 +72,20 @@ Answers askTerminal(int input, const std::function<void(std::string_view)>& writ
                     TerminalSize size, bool askColours,
                     std::chrono::milliseconds timeout = kAnswerTimeout);
 
+// What the cursor's column after the line-width question means on a
+// terminal of `columns`: the end of a double-width line (half of them,
+// rounded up) or of a single-width one.
+LineWidth lineWidthOf(int column, int columns);
+
 // The background answered by OSC 11 (a colour such as
 // "rgb:ffff/ffff/ffff" or "#1e1e1e"): only the characters a colour
 // holds, so that what is sent back can never be another sequence.
 bool plausibleColour(std::string_view colour);
+
+// A colour the terminal reported, as it is sent back: X's "rgb:r/g/b" form
+// (1 to 4 hex digits a component) as "#rrggbb", which every emulator reads
+// (Konsole takes no "rgb:" form, and would keep the session's black); any
+// other form as it came.
+std::string sendableColour(std::string_view reported);
 
 }  // namespace orbeline::terminal

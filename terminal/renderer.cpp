@@ -23,6 +23,25 @@ void appendNumber(std::string& out, int value) {
     while (n > 0) out += digits[--n];
 }
 
+// What a font lacking a glyph gets instead, each with its reason. Only
+// glyphs that Debian's console fonts all carry.
+struct StandIn {
+    std::uint8_t code;
+    char32_t glyph;
+    const char* why;
+};
+constexpr StandIn kStandIns[] = {
+    // The halves become whole cells: the logo's letters keep every lit part,
+    // squarer, and its bands stay bands.
+    {0xDC, U'\u2588', "▄ lower half: the whole block"},
+    {0xDD, U'\u2588', "▌ left half: the whole block"},
+    {0xDE, U'\u2588', "▐ right half: the whole block"},
+    {0xDF, U'\u2588', "▀ upper half: the whole block"},
+    {0xB2, U'\u2592', "▓ dark shade: the medium shade, the darkest one there"},
+    {0xF9, U'\u00B7', "∙ bullet operator: the middle dot of Latin-1"},
+    {0xA9, U'\u00AC', "⌐ reversed not sign: the not sign"},
+};
+
 // Symbols that some terminals draw two cells wide (emoji presentation): the
 // cursor is placed again after them rather than trusted.
 bool mayBeWide(std::uint8_t code) {
@@ -50,7 +69,7 @@ public:
     void cell(int row, int column, Cell c) {
         moveTo(row, column);
         pen(c.attribute);
-        cp437::appendUtf8(out_, cp437::glyph(c.code));
+        cp437::appendUtf8(out_, drawnGlyph(c.code, options_));
         // At the last column the cursor stays put (autowrap is off), and
         // after a symbol of doubtful width it may be anywhere: either way the
         // next cell places it again, so nothing ever wraps or scrolls.
@@ -242,8 +261,33 @@ Placement placementFor(int width, TerminalSize size, const RenderOptions& option
     return place;
 }
 
-std::string render(Front& front, const ScreenImage& next, TerminalSize size,
+namespace {
+
+// The screen with the cursor drawn in its cell (see drawnCursor).
+ScreenImage withDrawnCursor(const ScreenImage& screen) {
+    ScreenImage drawn = screen;
+    if (!screen.cursorVisible || screen.cursorRow < 1 || screen.cursorRow > TextScreen::kRows ||
+        screen.cursorColumn < 1 || screen.cursorColumn > screen.width)
+        return drawn;
+    Cell& cell = drawn.at(screen.cursorRow, screen.cursorColumn);
+    if (cell.code == ' ' || cell.code == 0) {
+        cell.code = '_';
+    } else {
+        const std::uint8_t blink = cell.attribute & 0x80;
+        const std::uint8_t foreground = cell.attribute & 0x07;
+        const std::uint8_t background = (cell.attribute >> 4) & 0x07;
+        cell.attribute = static_cast<std::uint8_t>(blink | foreground << 4 | background);
+    }
+    drawn.cursorVisible = false;
+    return drawn;
+}
+
+}  // namespace
+
+std::string render(Front& front, const ScreenImage& wanted, TerminalSize size,
                    const RenderOptions& options) {
+    const ScreenImage drawn = options.drawnCursor ? withDrawnCursor(wanted) : ScreenImage{};
+    const ScreenImage& next = options.drawnCursor ? drawn : wanted;
     if (size.rows < kNeededSize.rows || size.columns < kNeededSize.columns) {
         if (front.shows == Front::Shows::Notice && front.size == size) return {};
         front.shows = Front::Shows::Notice;
@@ -339,6 +383,26 @@ std::string render(Front& front, const ScreenImage& next, TerminalSize size,
     front.size = size;
     front.image = next;
     return out;
+}
+
+std::bitset<256> standInsFor(const std::function<bool(char32_t)>& fontHas) {
+    std::bitset<256> codes;
+    for (const StandIn& s : kStandIns)
+        if (!fontHas(cp437::glyph(s.code)) && fontHas(s.glyph)) codes.set(s.code);
+    return codes;
+}
+
+std::bitset<256> latinConsoleStandIns() {
+    std::bitset<256> codes;
+    for (const StandIn& s : kStandIns) codes.set(s.code);
+    return codes;
+}
+
+char32_t drawnGlyph(std::uint8_t code, const RenderOptions& options) {
+    if (options.standIns.test(code))
+        for (const StandIn& s : kStandIns)
+            if (s.code == code) return s.glyph;
+    return cp437::glyph(code);
 }
 
 }  // namespace orbeline::terminal

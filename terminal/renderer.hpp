@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "console/text_screen.hpp"
@@ -50,7 +52,27 @@ struct RenderOptions {
     // back-colour erase): every cell of the window, margins and blanks
     // included, is then written as a black blank instead of erased.
     bool eraseInDefaultColours = false;
+    // Codes whose glyph the terminal's font lacks, drawn with a stand-in it
+    // has (see standInsFor): the Linux console's Latin fonts carry no half
+    // blocks, which the title's logo is made of.
+    std::bitset<256> standIns{};
+    // The cursor drawn in the cells, the terminal's own hidden: for
+    // rxvt-unicode, tmux or screen when they tell no colour (the cursor in its
+    // theme's text colour, black on the black cells, whose colour cannot be
+    // set and given back). A blank under it shows the PC's underline, in the
+    // cell's colours; a character, its colours swapped.
+    bool drawnCursor = false;
 };
+
+// The codes of `standIns` for a font that has a glyph when `fontHas` says
+// so: those it lacks whose stand-in it has.
+std::bitset<256> standInsFor(const std::function<bool(char32_t)>& fontHas);
+// The stand-ins for a Linux console whose font could not be asked: those of
+// Debian's Latin console fonts (Lat15, Uni2: Fixed, Terminus, VGA), which
+// lack the half blocks and the dark shade.
+std::bitset<256> latinConsoleStandIns();
+// The glyph drawn for `code` under `options`.
+char32_t drawnGlyph(std::uint8_t code, const RenderOptions& options);
 
 // Where the 25 rows go on the terminal: centred in a larger window, 40
 // columns as double-width lines or, where those are ignored, centred in 80.

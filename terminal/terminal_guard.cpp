@@ -15,6 +15,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/journal.hpp"
+
 namespace orbeline::terminal {
 
 namespace {
@@ -29,18 +31,18 @@ constexpr std::string_view kStartModes = "\x1b[?2004l\x1b>\x1b[?7l\x1b[?25l";
 constexpr std::string_view kPcCursor = "\x1b[3 q";
 // The terminal's default background black, so that no light theme shows
 // around the grid; the cursor in the text's light grey, where rxvt-unicode
-// would draw it in its own theme's black text colour, on black cells.
-constexpr std::string_view kSessionColours = "\x1b]11;#000000\x07\x1b]12;#aaaaaa\x07";
+// would draw it in its own theme's black text colour, on black cells. Each
+// only where the terminal told what it had, so that it can be given back:
+// one that does not answer may not obey a reset either (rxvt-unicode
+// ignores OSC 111 and 112), and would stay black on black after the end.
+constexpr std::string_view kSessionBackground = "\x1b]11;#000000\x07";
+constexpr std::string_view kSessionCursorColour = "\x1b]12;#aaaaaa\x07";
 // Default colours; the alternate screen cleared (which also makes its lines
 // single width again) before it is left, so a terminal without one, such as
 // the Linux console, is left clean; autowrap and cursor back.
 constexpr std::string_view kEnd = "\x1b[0m\x1b[2J\x1b[H\x1b[?7h\x1b[?25h\x1b[?1049l";
-// The terminal's own cursor shape and colours again; the colours as the
-// terminal reported them when it did, else its configured ones (OSC 111,
-// OSC 112).
+// The terminal's own cursor shape again; its colours as it reported them.
 constexpr std::string_view kOwnCursor = "\x1b[0 q";
-constexpr std::string_view kOwnBackground = "\x1b]111\x07";
-constexpr std::string_view kOwnCursorColour = "\x1b]112\x07";
 
 bool tooSmall(TerminalSize size) {
     return size.rows > 0 && size.columns > 0 &&
@@ -106,7 +108,8 @@ constexpr long long kEndWriteMs = 300;
 // one byte at a time, each once poll says there is room (a byte fits
 // wherever any room is), until `deadlineMs` (or, when negative, however long
 // it takes). EAGAIN, from a terminal left non-blocking, waits the same way.
-// False when the terminal is gone or the time ran out.
+// False when the terminal is gone or the time ran out (errno is then not
+// telling).
 bool writeBounded(int fd, const char* data, std::size_t length, long long deadlineMs) {
     while (length > 0) {
         int timeout = -1;
@@ -133,23 +136,36 @@ bool writeBounded(int fd, const char* data, std::size_t length, long long deadli
 // that stopped reading still gets its settings back when the end sequence
 // cannot go out. The flag is cleared last, so a signal arriving halfway
 // through restores again rather than not at all.
-void giveBack() {
-    if (!gModesTaken) return;
-    ::tcsetattr(gSession.input, TCSANOW, &gSession.original);
-    writeBounded(gSession.output, gSession.end, gSession.endLength, nowMs() + kEndWriteMs);
+// Returns what failed, for a caller outside a signal handler to record.
+struct GivenBack {
+    int modesError = 0;  // errno of tcsetattr, 0 when the modes are back
+    bool endWritten = true;
+};
+GivenBack giveBack() {
+    GivenBack result;
+    if (!gModesTaken) return result;
+    if (::tcsetattr(gSession.input, TCSANOW, &gSession.original) != 0) result.modesError = errno;
+    result.endWritten =
+        writeBounded(gSession.output, gSession.end, gSession.endLength, nowMs() + kEndWriteMs);
     gModesTaken = 0;
+    return result;
 }
 
 // The flag is set first, so a signal arriving halfway through restores.
 void take(const std::string& start) {
     gModesTaken = 1;
-    ::tcsetattr(gSession.input, TCSANOW, &gSession.raw);
-    writeBounded(gSession.output, start.data(), start.size(), -1);
+    if (::tcsetattr(gSession.input, TCSANOW, &gSession.raw) != 0)
+        journal::record("terminal", "le mode brut n'a pas pu être pris (tcsetattr)", errno);
+    if (!writeBounded(gSession.output, start.data(), start.size(), -1))
+        journal::record("terminal", "les réglages de départ n'ont pas pu être envoyés");
 }
 
 TerminalSize currentSize(int fd) {
     winsize ws{};
-    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) {
+        journal::record("terminal", "taille du terminal inconnue (TIOCGWINSZ)", errno);
+        return {};
+    }
     return {ws.ws_row, ws.ws_col};
 }
 
@@ -208,9 +224,14 @@ void install(int signal, void (*handler)(int), void (*action)(int, siginfo_t*, v
         ours.sa_handler = handler;
         ours.sa_flags = SA_RESTART;
     }
+    if (::sigaction(signal, &ours, nullptr) != 0) {
+        journal::record(
+            "terminal",
+            "le signal " + std::to_string(signal) + " ne rend pas le terminal (sigaction)", errno);
+        return;
+    }
     gPrevious[signal] = previous;
     gInstalled[signal] = true;
-    ::sigaction(signal, &ours, nullptr);
 }
 
 void uninstallAll() {
@@ -270,7 +291,7 @@ TerminalGuard::TerminalGuard(int input, int output, TerminalSize startSize, Guar
     install(SIGCONT, onContinue, nullptr, false);
     install(SIGWINCH, onResize, nullptr, false);
     static const bool registered = std::atexit(restoreAtExit) == 0;
-    (void)registered;
+    if (!registered) journal::record("terminal", "pas de remise en état à la sortie (atexit)");
 
     gResized = 0;
     gContinued = 0;
@@ -283,14 +304,25 @@ TerminalGuard::TerminalGuard(int input, int output, TerminalSize startSize, Guar
         answers_ = askTerminal(
             input,
             [&](std::string_view bytes) {
-                writeBounded(output, bytes.data(), bytes.size(), nowMs() + kEndWriteMs);
+                if (!writeBounded(output, bytes.data(), bytes.size(), nowMs() + kEndWriteMs))
+                    journal::record("terminal", "les questions au terminal n'ont pas pu partir");
             },
             now.rows > 0 && now.columns > 0 ? now : startSize, options_.xtermLike);
         prepareEnd();
     }
     // The session's colours only now: the questions above read its own.
-    if (options_.xtermLike)
-        writeBounded(output, kSessionColours.data(), kSessionColours.size(), -1);
+    const std::string colours = sessionColours();
+    if (!writeBounded(output, colours.data(), colours.size(), -1))
+        journal::record("terminal", "les couleurs de la séance n'ont pas pu être envoyées");
+}
+
+std::string TerminalGuard::sessionColours() const {
+    std::string colours;
+    if (!options_.xtermLike) return colours;
+    if (!answers_.background.empty()) colours += kSessionBackground;
+    if (!answers_.cursorColour.empty() || !answers_.foreground.empty())
+        colours += kSessionCursorColour;
+    return colours;
 }
 
 std::string TerminalGuard::startSequence(TerminalSize size) const {
@@ -305,19 +337,15 @@ std::string TerminalGuard::endSequence() const {
     std::string end(kEnd);
     if (options_.xtermLike) {
         end += kOwnCursor;
-        if (answers_.background.empty())
-            end += kOwnBackground;
-        else
-            end += "\x1b]11;" + answers_.background + "\x07";
+        // Only what was changed, as it was reported.
+        if (!answers_.background.empty())
+            end += "\x1b]11;" + sendableColour(answers_.background) + "\x07";
         // The cursor's colour as reported; else, where only the text's
-        // colour was (rxvt-unicode, whose cursor takes it and which ignores
-        // OSC 112), that one; else the terminal's own.
+        // colour was (a terminal whose cursor takes it), that one.
         if (!answers_.cursorColour.empty())
-            end += "\x1b]12;" + answers_.cursorColour + "\x07";
+            end += "\x1b]12;" + sendableColour(answers_.cursorColour) + "\x07";
         else if (!answers_.foreground.empty())
-            end += "\x1b]12;" + answers_.foreground + "\x07";
-        else
-            end += kOwnCursorColour;
+            end += "\x1b]12;" + sendableColour(answers_.foreground) + "\x07";
     }
     // The window as it was before we asked it to grow.
     if (tooSmall(startSize_))
@@ -345,7 +373,13 @@ TerminalGuard::~TerminalGuard() {
 void TerminalGuard::restore() {
     if (!active_) return;
     active_ = false;
-    giveBack();
+    const GivenBack given = giveBack();
+    // The terminal closed already (the window shut) is the usual reason.
+    if (given.modesError != 0)
+        journal::record("terminal", "les réglages du terminal n'ont pas pu être rendus",
+                        given.modesError);
+    if (!given.endWritten)
+        journal::record("terminal", "la remise en état de l'écran n'a pas pu être envoyée");
     uninstallAll();
     ::sigprocmask(SIG_SETMASK, &savedMask_, nullptr);
     gGuardExists = false;
@@ -354,8 +388,9 @@ void TerminalGuard::restore() {
 void TerminalGuard::reenter() {
     if (!active_) return;
     take(startSequence(currentSize(gSession.output)));
-    if (options_.xtermLike)
-        writeBounded(gSession.output, kSessionColours.data(), kSessionColours.size(), -1);
+    const std::string colours = sessionColours();
+    if (!writeBounded(gSession.output, colours.data(), colours.size(), -1))
+        journal::record("terminal", "les couleurs de la séance n'ont pas pu être envoyées");
 }
 
 bool TerminalGuard::takeResized() {

@@ -15,7 +15,8 @@ namespace orbeline::terminal {
 struct GuardOptions {
     // The terminal takes xterm's settings beyond the screen's: the PC's
     // blinking underline cursor in the text's grey and a black default
-    // background for the session, each given back at the end. Not the Linux
+    // background for the session, each given back at the end (the colours
+    // only where the terminal reported its own). Not the Linux
     // console, which would print parts of them as text.
     bool xtermLike = true;
     // Once the modes are taken, ask the terminal whether it draws
@@ -55,6 +56,9 @@ public:
     // What is written at the start (for a terminal of `size`) and at the end.
     std::string startSequence(TerminalSize size) const;
     std::string endSequence() const;
+    // The session's colours, after the questions: only those the terminal
+    // reported, which the end sequence can give back.
+    std::string sessionColours() const;
 
 private:
     // The end sequence the handlers write, rebuilt with the signals held.

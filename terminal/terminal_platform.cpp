@@ -1,16 +1,21 @@
 #include "terminal/terminal_platform.hpp"
 
+#include <linux/kd.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "console/keyboard.hpp"
 #include "console/text_screen.hpp"
+#include "platform/journal.hpp"
 
 namespace orbeline::terminal {
 
@@ -18,13 +23,42 @@ namespace {
 
 TerminalSize querySize(int fd) {
     winsize ws{};
-    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return kNeededSize;
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) {
+        journal::record("terminal", "taille du terminal inconnue (TIOCGWINSZ) : 80 x 25 supposé",
+                        errno);
+        return kNeededSize;
+    }
+    // A terminal that says nothing of its size (a serial line).
+    if (ws.ws_row == 0 || ws.ws_col == 0) return kNeededSize;
     return {ws.ws_row, ws.ws_col};
 }
 
 bool linuxConsole(const std::function<const char*(const char*)>& variable) {
     const char* term = variable("TERM");
     return term != nullptr && std::string_view(term).starts_with("linux");
+}
+
+// The stand-ins for the font the Linux console on `fd` has loaded, from its
+// table of the characters it carries; `assumed` when it cannot be asked
+// (over a network, or another terminal that calls itself linux).
+std::bitset<256> consoleStandIns(int fd, const std::bitset<256>& assumed) {
+    unimapdesc table{0, nullptr};
+    // Asked once with no room, to learn the size.
+    if (::ioctl(fd, GIO_UNIMAP, &table) != 0 && errno != ENOMEM) {
+        journal::record("terminal", "la police de la console n'a pas pu être lue", errno);
+        return assumed;
+    }
+    std::vector<unipair> pairs(table.entry_ct);
+    table.entries = pairs.data();
+    if (pairs.empty() || ::ioctl(fd, GIO_UNIMAP, &table) != 0) {
+        journal::record("terminal", "la police de la console n'a pas pu être lue",
+                        pairs.empty() ? 0 : errno);
+        return assumed;
+    }
+    pairs.resize(std::min<std::size_t>(pairs.size(), table.entry_ct));
+    std::unordered_set<char32_t> carried;
+    for (const unipair& pair : pairs) carried.insert(pair.unicode);
+    return standInsFor([&](char32_t c) { return carried.contains(c); });
 }
 
 timespec toTimespec(Clock::duration d) {
@@ -49,8 +83,22 @@ RenderOptions renderOptionsFrom(const std::function<const char*(const char*)>& v
         if (set(known)) options.doubleWidthIgnored = true;
     for (const KnownTerminal& known : kEraseInDefaultColours)
         if (set(known)) options.eraseInDefaultColours = true;
-    // The Linux console ignores the line-size sequences.
-    if (linuxConsole(variable)) options.doubleWidthIgnored = true;
+    // rxvt-unicode, tmux and GNU screen tell no cursor colour (so it cannot
+    // be set and given back), and their cursor takes the theme's text
+    // colour, black on the black cells under a light theme: the cursor is
+    // drawn in the cells when no colour is answered (see the platform).
+    if (const char* term = variable("TERM")) {
+        const std::string_view name(term);
+        if (name.starts_with("rxvt") || name.starts_with("tmux") || name.starts_with("screen"))
+            options.drawnCursor = true;
+    }
+    // The Linux console ignores the line-size sequences, and its Latin
+    // fonts lack the half blocks (the font itself is asked once the
+    // terminal is open, see consoleStandIns).
+    if (linuxConsole(variable)) {
+        options.doubleWidthIgnored = true;
+        options.standIns = latinConsoleStandIns();
+    }
     return options;
 }
 
@@ -73,10 +121,19 @@ TerminalPlatform::TerminalPlatform(TerminalOptions options)
     : PacedPlatform(static_cast<paced::Backend&>(*this)),
       options_(options),
       size_(querySize(options.output)) {
-    guard_ = std::make_unique<TerminalGuard>(options_.input, options_.output, size_, options_.guard);
+    guard_ =
+        std::make_unique<TerminalGuard>(options_.input, options_.output, size_, options_.guard);
+    if (options_.render.standIns.any())
+        options_.render.standIns = consoleStandIns(options_.output, options_.render.standIns);
     // What the terminal said beats what the environment suggests.
-    if (guard_->asked())
-        options_.render.doubleWidthIgnored = guard_->answers().lineWidth != LineWidth::Double;
+    if (guard_->asked()) {
+        const Answers& answers = guard_->answers();
+        options_.render.doubleWidthIgnored = answers.lineWidth != LineWidth::Double;
+        // A cursor whose colour the terminal does not tell is drawn by the
+        // program (rxvt-unicode, tmux, screen), so that it shows on black.
+        options_.render.drawnCursor = options_.render.drawnCursor && answers.cursorColour.empty() &&
+                                      answers.foreground.empty();
+    }
     // The window may have become 80x25 at our request; the resize signal
     // says so too, but the first frame should not wait for it.
     size_ = querySize(options_.output);
@@ -146,9 +203,12 @@ void TerminalPlatform::readInput() {
         // window may fit already, and the keys then count. Let it in first.
         sigset_t pending;
         sigemptyset(&pending);
-        if (::sigpending(&pending) == 0 && sigismember(&pending, SIGWINCH)) {
+        if (::sigpending(&pending) != 0) {
+            journal::record("terminal", "sigpending a échoué", errno);
+        } else if (sigismember(&pending, SIGWINCH)) {
             const timespec zero{0, 0};
-            ::ppoll(nullptr, 0, &zero, &guard_->waitMask());
+            if (::ppoll(nullptr, 0, &zero, &guard_->waitMask()) < 0 && errno != EINTR)
+                journal::record("terminal", "ppoll a échoué (signal de taille)", errno);
             answerSignals();
         }
     }
@@ -196,6 +256,8 @@ void TerminalPlatform::take(paced::Arrivals& arrivals) {
     const sigset_t* mask = guard_ ? &guard_->waitMask() : nullptr;
     const int ready = ::ppoll(&fd, 1, &zero, mask);
     if (ready < 0 && errno == EINTR) answerSignals();
+    // The next wait reports it to the user if it lasts.
+    if (ready < 0 && errno != EINTR) journal::record("terminal", "ppoll a échoué (touches)", errno);
     if (ready > 0) {
         if (fd.revents & POLLNVAL) throw SessionEnded{"entrée fermée"};
         // POLLHUP and POLLERR too: the read then tells EOF or EIO.

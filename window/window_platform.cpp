@@ -11,15 +11,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <numbers>
 #include <thread>
+#include <unordered_set>
+#include <utility>
 
 #include "console/cp437.hpp"
 #include "console/text_screen.hpp"
+#include "platform/journal.hpp"
 #include "window/sound.hpp"
 #include "window/window_system.hpp"
 
@@ -36,6 +40,14 @@ constexpr auto kToneLength = 150ms;
 // An audio device left open keeps a thread awake: closed again when the
 // bell has been quiet this long.
 constexpr auto kAudioIdle = 3s;
+
+// A failed SDL call, for the journal, once per call: one that fails on a
+// frame fails on every frame after it.
+void sdlFailed(const std::string& call) {
+    static std::unordered_set<std::string> seen;
+    if (!seen.insert(call).second) return;
+    journal::record("fenêtre", call + " : " + SDL_GetError());
+}
 
 std::vector<std::int16_t> makeTone() {
     const int samples = static_cast<int>(kToneRate * kToneLength / 1s);
@@ -56,6 +68,7 @@ std::vector<std::int16_t> makeTone() {
 void chooseSize(int& width, int& height) {
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        sdlFailed("SDL_GetDesktopDisplayMode");
         width = pixels::kLogicalWidth;
         height = pixels::kLogicalHeight;
         return;
@@ -73,7 +86,14 @@ void writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            static bool told = false;
+            if (!std::exchange(told, true))
+                journal::record("fenêtre", "la trace des images n'a pas pu être écrite",
+                                n < 0 ? errno : 0);
+            return;
+        }
         done += static_cast<std::size_t>(n);
     }
 }
@@ -125,18 +145,29 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     : PacedPlatform(static_cast<paced::Backend&>(*this), {.blinks = true}),
       options_(std::move(options)),
       tone_(makeTone()) {
-    // The picture goes into the window's own surface (shared memory with
-    // the X server), never through a 3D library: it is only scaled by a
-    // whole number, and loading the software OpenGL of a machine without a
-    // graphics driver would cost tens of megabytes and threads.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Closing the window is the user's doing, never a signal's.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The environment's SDL_VIDEODRIVER still wins over the drivers chosen.
     const std::optional<std::string> drivers = desktop::videoDrivers();
     if (!drivers) throw WindowUnavailable(desktop::videoRefusal());
     if (!drivers->empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers->c_str());
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw WindowUnavailable(desktop::videoRefusal());
+    desktop::prepareDecorations();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        journal::record("fenêtre", std::string("SDL_Init : ") + SDL_GetError());
+        throw WindowUnavailable(desktop::videoRefusal());
+    }
+    // X: the picture goes into the window's own surface (shared memory with
+    // the X server), never through a 3D library: it is only scaled by a
+    // whole number, and loading the software OpenGL of a machine without a
+    // graphics driver would cost tens of megabytes and threads. Wayland has
+    // no such surface in SDL: there the picture goes through a texture
+    // drawn at its own size, pixel for pixel (without it the window has no
+    // surface at all).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, desktop::onWayland() ? "1" : "0");
+    // Mesa's software OpenGL, on a machine without a graphics driver, would
+    // start a thread per core for a picture it only copies: one is enough
+    // (2 threads instead of 32 here; a user's own setting wins).
+    if (desktop::onWayland()) ::setenv("LP_NUM_THREADS", "0", 0);
     int width = options_.width;
     int height = options_.height;
     if (width <= 0 || height <= 0) chooseSize(width, height);
@@ -144,14 +175,19 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     window_ = SDL_CreateWindow("ORBELINE", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                height, flags);
-    if (window_ != nullptr) {
-        if (SDL_GetWindowSurface(window_) == nullptr) {
-            SDL_DestroyWindow(window_);
-            window_ = nullptr;
-        }
+    std::string why;
+    if (window_ == nullptr) {
+        why = "le bureau refuse de créer la fenêtre";
+        journal::record("fenêtre", std::string("SDL_CreateWindow : ") + SDL_GetError());
+    } else if (SDL_GetWindowSurface(window_) == nullptr) {
+        why = desktop::onWayland()
+                  ? "aucun moyen de dessiner dans une fenêtre Wayland (OpenGL ou EGL absent)"
+                  : "aucune image ne peut être donnée à la fenêtre";
+        journal::record("fenêtre", std::string("SDL_GetWindowSurface : ") + SDL_GetError());
+        SDL_DestroyWindow(window_);
+        window_ = nullptr;
     }
     if (window_ == nullptr) {
-        const std::string why = SDL_GetError();
         SDL_Quit();
         throw WindowUnavailable(why);
     }
@@ -170,12 +206,21 @@ WindowPlatform::WindowPlatform(WindowOptions options)
     struct sigaction onCont {};
     onCont.sa_handler = onContinue;
     sigemptyset(&onCont.sa_mask);
-    ::sigaction(SIGCONT, &onCont, nullptr);
+    if (::sigaction(SIGCONT, &onCont, nullptr) != 0)
+        journal::record("fenêtre", "la reprise après un arrêt ne sera pas vue (sigaction)", errno);
     if (options_.fullScreen) toggleFullScreen();
     // Without a sound device the bell is silent, and says nothing.
-    if (!sound::deviceLikely() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) audioTried_ = true;
-    if (!options_.tracePath.empty())
+    if (!sound::deviceLikely()) {
+        audioTried_ = true;
+    } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        sdlFailed("SDL_InitSubSystem(audio)");
+        audioTried_ = true;
+    }
+    if (!options_.tracePath.empty()) {
         trace_ = ::open(options_.tracePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (trace_ < 0)
+            journal::record("fenêtre", "la trace " + options_.tracePath + " ne s'ouvre pas", errno);
+    }
 }
 
 WindowPlatform::~WindowPlatform() {
@@ -199,7 +244,8 @@ void WindowPlatform::toggleFullScreen() {
     if (fullScreen()) pointer_.fullScreenLeft();
     if (managed_) {
         const bool full = fullScreen();
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            sdlFailed("SDL_SetWindowFullscreen");
         return;
     }
     // No window manager to ask (a bare X session): the window itself covers
@@ -208,8 +254,10 @@ void WindowPlatform::toggleFullScreen() {
         SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
         SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
         SDL_Rect bounds{};
-        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0)
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &bounds) != 0) {
+            sdlFailed("SDL_GetDisplayBounds");
             return;
+        }
         SDL_SetWindowPosition(window_, bounds.x, bounds.y);
         SDL_SetWindowSize(window_, bounds.w, bounds.h);
     } else {
@@ -225,6 +273,7 @@ void WindowPlatform::handle(const SDL_Event& event) {
     if (std::string why; desktop::lost(event, why)) throw SessionEnded{why};
     switch (event.type) {
         case SDL_QUIT:
+            if (desktop::waylandLost(window_)) throw SessionEnded{"l'affichage a disparu"};
             // The window closed: the run ends here, in good order.
             throw SessionEnded{"fenêtre fermée", true};
         case SDL_WINDOWEVENT:
@@ -283,7 +332,13 @@ void WindowPlatform::waitUntil(std::optional<Clock::time_point> until) {
             static_cast<time_t>(std::max<std::int64_t>(0, ns.count()) / 1'000'000'000),
             static_cast<long>(std::max<std::int64_t>(0, ns.count()) % 1'000'000'000)};
         pollfd fd{xConnection_, POLLIN, 0};
-        ::ppoll(&fd, 1, wake ? &timeout : nullptr, nullptr);
+        if (::ppoll(&fd, 1, wake ? &timeout : nullptr, nullptr) < 0 && errno != EINTR) {
+            // The next look at SDL's queue goes on; a wait that keeps failing
+            // only costs a core.
+            static bool told = false;
+            if (!std::exchange(told, true))
+                journal::record("fenêtre", "attente sur la connexion X : ppoll a échoué", errno);
+        }
         return;
     }
     SDL_Event event;
@@ -329,8 +384,9 @@ void WindowPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) throw SessionEnded{std::string("fenêtre : ") + SDL_GetError()};
     const pixels::Image image = pixels::render(*notice_, pixels::FontSize::Small, false);
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) sdlFailed("SDL_LockSurface");
+    if (SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0)
+        sdlFailed("SDL_FillRect");
     for (int y = 0; y < std::min(surface->h, image.height); ++y) {
         auto* target = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) +
                                                  static_cast<std::ptrdiff_t>(y) * surface->pitch);
@@ -340,7 +396,7 @@ void WindowPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
         }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window_);
+    if (SDL_UpdateWindowSurface(window_) != 0) sdlFailed("SDL_UpdateWindowSurface");
     fitKnown_ = false;  // the picture is drawn whole when it comes back
 }
 
@@ -379,11 +435,12 @@ void WindowPlatform::copyBox(SDL_Surface* surface, const pixels::PixelScreen::Bo
                 std::memcpy(target + static_cast<std::ptrdiff_t>(left + from) * 4,
                             line.data() + from, static_cast<std::size_t>(to - from) * 4);
             } else {
-                SDL_ConvertPixels(
-                    to - from, 1, SDL_PIXELFORMAT_ARGB8888, line.data() + from, (to - from) * 4,
-                    format->format,
-                    target + static_cast<std::ptrdiff_t>(left + from) * format->BytesPerPixel,
-                    surface->pitch);
+                if (SDL_ConvertPixels(
+                        to - from, 1, SDL_PIXELFORMAT_ARGB8888, line.data() + from, (to - from) * 4,
+                        format->format,
+                        target + static_cast<std::ptrdiff_t>(left + from) * format->BytesPerPixel,
+                        surface->pitch) != 0)
+                    sdlFailed("SDL_ConvertPixels");
             }
         }
     }
@@ -412,20 +469,22 @@ WindowPlatform::DrawCost WindowPlatform::draw(const TextScreen& screen, bool cur
     // the window.
     const pixels::PixelScreen::Box box =
         whole ? pixels::PixelScreen::Box{0, 0, image.width, image.height} : pixels_.changed();
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) sdlFailed("SDL_LockSurface");
+    if (whole && SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0)
+        sdlFailed("SDL_FillRect");
     if (box.height > 0) copyBox(surface, box);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const auto uploaded = Clock::now();
     cost.upload = uploaded - drawn;
     if (whole) {
-        SDL_UpdateWindowSurface(window_);
+        if (SDL_UpdateWindowSurface(window_) != 0) sdlFailed("SDL_UpdateWindowSurface");
     } else if (box.height > 0) {
         const int x = fit.x + box.x * fit.magnify, y = fit.y + box.y * fit.magnify;
         SDL_Rect rect{std::max(0, x), std::max(0, y), 0, 0};
         rect.w = std::min(surface->w, x + box.width * fit.magnify) - rect.x;
         rect.h = std::min(surface->h, y + box.height * fit.magnify) - rect.y;
-        if (rect.w > 0 && rect.h > 0) SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+        if (rect.w > 0 && rect.h > 0 && SDL_UpdateWindowSurfaceRects(window_, &rect, 1) != 0)
+            sdlFailed("SDL_UpdateWindowSurfaceRects");
     }
     cost.show = Clock::now() - uploaded;
     if (trace_ >= 0) writeTrace(screen, cursor, fit, box);
@@ -477,12 +536,16 @@ void WindowPlatform::ring() {
         want.samples = 512;
         audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
         // No device: silence, and no second try.
-        if (audio_ == 0) audioTried_ = true;
+        if (audio_ == 0) {
+            sdlFailed("SDL_OpenAudioDevice");
+            audioTried_ = true;
+        }
     }
     if (audio_ == 0) return;
     const auto bytes = static_cast<Uint32>(tone_.size() * sizeof(std::int16_t));
     // Bells in a row sound as one tone, not as a queue that outlasts them.
-    if (SDL_GetQueuedAudioSize(audio_) < bytes) SDL_QueueAudio(audio_, tone_.data(), bytes);
+    if (SDL_GetQueuedAudioSize(audio_) < bytes && SDL_QueueAudio(audio_, tone_.data(), bytes) != 0)
+        sdlFailed("SDL_QueueAudio");
     SDL_PauseAudioDevice(audio_, 0);
     toneEnds_ = Clock::now() + kToneLength;
 }

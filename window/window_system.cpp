@@ -8,11 +8,17 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <type_traits>
+#include <vector>
+
+#include "platform/journal.hpp"
 
 namespace orbeline::window::desktop {
 
@@ -69,7 +75,12 @@ Compositor askCompositor() {
         return Compositor::Absent;
     WaylandClient client;
     // The library stays loaded: SDL loads the same one.
-    if (!client.load()) return Compositor::Usable;
+    if (!client.load()) {
+        journal::record("fenêtre",
+                        "libwayland-client absente : le bureau Wayland n'est pas "
+                        "interrogé");
+        return Compositor::Usable;
+    }
     void* display = client.connect(nullptr);
     if (display == nullptr) return Compositor::Absent;
     constexpr std::uint32_t kGetRegistry = 1;  // wl_display.get_registry
@@ -105,8 +116,9 @@ std::optional<std::string> videoDrivers() {
     const bool haveX = variable("DISPLAY") != nullptr;
     std::string drivers = haveX ? "x11" : "";
     if (wayland != nullptr) {
-        // With X there too (Xwayland), SDL takes X: nothing to ask.
-        if (!haveX) gWayland = askCompositor();
+        // Asked with X there too: SDL goes on to Wayland when X does not
+        // answer (a DISPLAY left from another session).
+        gWayland = askCompositor();
         if (gWayland == Compositor::Usable) drivers += drivers.empty() ? "wayland" : ",wayland";
     }
     if (drivers.empty()) return std::nullopt;
@@ -115,12 +127,15 @@ std::optional<std::string> videoDrivers() {
 
 std::string videoRefusal() {
     const char* wayland = variable("WAYLAND_DISPLAY");
+    const char* x = variable("DISPLAY");
+    const bool xTried = x != nullptr && variable("SDL_VIDEODRIVER") == nullptr;
     if (gWayland == Compositor::NoSeat && wayland != nullptr)
-        return std::string("le bureau Wayland ") + wayland + " n'offre ni clavier ni souris";
+        return (xTried ? std::string("l'affichage ") + x + " ne répond pas et le "
+                       : std::string("le ")) +
+               "bureau Wayland " + wayland + " n'offre ni clavier ni souris";
     if (const char* chosen = variable("SDL_VIDEODRIVER"))
         return std::string("le pilote vidéo « ") + chosen +
                " » demandé par SDL_VIDEODRIVER ne fonctionne pas ici";
-    const char* x = variable("DISPLAY");
     if (wayland != nullptr && x == nullptr)
         return std::string("l'affichage Wayland ") + wayland + " ne répond pas";
     if (x != nullptr && wayland != nullptr)
@@ -128,6 +143,45 @@ std::string videoRefusal() {
                " ne répondent";
     if (x != nullptr) return std::string("l'affichage ") + x + " ne répond pas";
     return "aucun affichage graphique";
+}
+
+namespace {
+
+// Where Debian's and the other distributions' libdecor look for plugins
+// (libdecor's own folder, per architecture), or the user's choice.
+bool decorationPluginInstalled() {
+    std::vector<std::string> folders;
+    // libdecor then looks there only.
+    if (const char* chosen = variable("LIBDECOR_PLUGIN_DIR")) folders.emplace_back(chosen);
+    for (const char* lib : {"/usr/lib", "/usr/lib64", "/usr/local/lib"}) {
+        if (!folders.empty()) break;
+        folders.push_back(std::string(lib) + "/libdecor/plugins-1");
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(lib, error))
+            if (entry.is_directory(error))
+                folders.push_back(entry.path().string() + "/libdecor/plugins-1");
+    }
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".so") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void prepareDecorations() {
+    if (variable("WAYLAND_DISPLAY") == nullptr || decorationPluginInstalled()) return;
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
+    journal::record("fenêtre",
+                    "aucun greffon libdecor : sous Wayland la fenêtre n'a pas de barre de titre "
+                    "(paquet libdecor-0-plugin-1-cairo)");
+}
+
+bool onWayland() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::string_view(driver) == "wayland";
 }
 
 void settleAndShow(SDL_Window* window, int minimumWidth, int minimumHeight) {
@@ -142,6 +196,7 @@ void settleAndShow(SDL_Window* window, int minimumWidth, int minimumHeight) {
     if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
         Display* display = info.info.x11.display;
         XSizeHints* hints = XAllocSizeHints();
+        if (hints == nullptr) journal::record("fenêtre", "XAllocSizeHints a échoué", ENOMEM);
         long supplied = 0;
         if (hints != nullptr &&
             XGetWMNormalHints(display, info.info.x11.window, hints, &supplied)) {
@@ -174,7 +229,9 @@ void pushLost(int code) {
     SDL_Event event{};
     event.type = gLostType;
     event.user.code = code;
-    SDL_PushEvent(&event);
+    if (SDL_PushEvent(&event) < 0)
+        journal::record("fenêtre",
+                        std::string("fin de l'affichage non transmise : ") + SDL_GetError());
 }
 
 #ifdef ORBELINE_WINDOW_X11
@@ -216,7 +273,10 @@ void onXIOErrorExit(Display*, void*) {}
 
 void watchDisplay(SDL_Window* window) {
     if (gLostType == 0) gLostType = SDL_RegisterEvents(1);
-    if (gLostType == static_cast<std::uint32_t>(-1)) gLostType = 0;
+    if (gLostType == static_cast<std::uint32_t>(-1)) {
+        journal::record("fenêtre", "SDL_RegisterEvents : la perte de l'affichage ne sera pas vue");
+        gLostType = 0;
+    }
 #ifdef ORBELINE_WINDOW_X11
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -262,6 +322,22 @@ bool lost(const SDL_Event& event, std::string& why) {
     return false;
 }
 
+bool waylandLost(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_WAYLAND)
+        return false;
+    // The library SDL loaded, looked up without loading it again.
+    void* library = ::dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr) return false;
+    using GetError = int (*)(void*);
+    const auto getError = reinterpret_cast<GetError>(::dlsym(library, "wl_display_get_error"));
+    const bool broken = getError != nullptr && getError(info.info.wl.display) != 0;
+    ::dlclose(library);
+    if (broken) gLost = true;
+    return broken;
+}
+
 bool lostFromOutside() {
     return gLost;
 }
@@ -279,7 +355,10 @@ void Pointer::fullScreenLeft() {
 }
 
 void Pointer::show(bool on) {
-    SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE);
+    if (SDL_ShowCursor(on ? SDL_ENABLE : SDL_DISABLE) < 0) {
+        journal::record("fenêtre", std::string("SDL_ShowCursor : ") + SDL_GetError());
+        return;
+    }
     hidden_ = !on;
 }
 

@@ -24,6 +24,15 @@ std::optional<std::string> videoDrivers();
 // Why SDL_Init(SDL_INIT_VIDEO) failed, in French, for the one-line notice.
 std::string videoRefusal();
 
+// Before SDL_Init: under Wayland SDL draws the window's title bar through
+// a libdecor plugin; with none installed, libdecor would print English
+// lines and draw nothing, so it is not asked (the window then opens
+// without a title bar, which the journal records).
+void prepareDecorations();
+
+// Whether SDL's video driver, once started, is Wayland's.
+bool onWayland();
+
 // What the window manager must know before the window shows: the minimum
 // size, so that the window cannot be dragged smaller than its smallest
 // picture, and no position of the program's own, so that a second copy is
@@ -42,6 +51,10 @@ void watchDisplay(SDL_Window* window);
 std::uint32_t lostEvent();
 // Whether `event` says the display or the window was lost, and why (French).
 bool lost(const SDL_Event& event, std::string& why);
+// Whether a quit that SDL reports is the Wayland compositor gone (SDL
+// says so by a quit, as if the window were closed): then the display is
+// lost, not closed by the user.
+bool waylandLost(SDL_Window* window);
 // Whether the display or the window was lost: nothing more is asked of
 // them (every request would fail, and SDL's goodbye on a lost display
 // hands the errors back to Xlib, which prints them).

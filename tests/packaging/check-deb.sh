@@ -2,7 +2,8 @@
 # Builds the Debian package from a build folder with CPack, into a scratch
 # folder, and inspects it with dpkg-deb: the control fields, the files and
 # their owners and modes, and that the dependencies are exactly the packages
-# holding the shared libraries the binary links.
+# holding the shared libraries the binary links; then lintian, Debian's own
+# checker, which must report no error and no warning.
 #
 #   check-deb.sh BUILD_DIR VERSION BINARY [CPACK [SOURCE_DIR]]
 set -euo pipefail
@@ -57,13 +58,25 @@ dpkg-deb --info "$deb" >"$scratch/info"
 check_field Package orbeline
 check_field Version "$version"
 check_field Architecture "$arch"
-check_field Section games
+check_field Section education
 check_field Priority optional
-check_field Maintainer 'Projet ORBELINE <orbeline@invalid>'
-# The window's title bar under Wayland without X (a libdecor plugin).
+check_field Maintainer 'Projet ORBELINE <orbeline@orbeline.invalid>'
+# The X fonts of xterm's box-drawing glyphs; the window's title bar under
+# Wayland without X (a libdecor plugin).
 if readelf -d "$binary" 2>/dev/null | grep -q 'libSDL2'; then
-  check_field Recommends 'libdecor-0-plugin-1-cairo | libdecor-0-plugin-1-gtk'
+  check_field Recommends 'xfonts-base, libdecor-0-plugin-1-cairo | libdecor-0-plugin-1-gtk'
+else
+  check_field Recommends 'xfonts-base'
 fi
+# The description says what the program is today: its window, the page, the
+# class notebook; not a program for xterm that keeps nothing.
+description=$(field Description)
+for said in "fenêtre" "page web" "carnet de la classe"; do
+  if grep -qF "$said" <<<"$description"; then pass "Description speaks of: $said"; else fail "Description does not say: $said"; fi
+done
+for stale in "xterm de préférence" "Rien n'est enregistré"; do
+  if grep -qF "$stale" <<<"$description"; then fail "Description still says: $stale"; fi
+done
 summary=$(field Description | sed -n 1p)  # sed reads it all: no broken pipe
 if [ -n "$summary" ] && [ "$(field Description | wc -l)" -gt 1 ]; then
   pass "Description: $summary (with a long description)"
@@ -84,7 +97,7 @@ fi
 # --- Files, owners and modes.
 dpkg-deb --contents "$deb" >"$scratch/contents"
 files=$(awk '$1 !~ /^d/ {print $6}' "$scratch/contents" | LC_ALL=C sort | tr '\n' ' ')
-wanted="./usr/bin/orbeline ./usr/share/applications/orbeline-carnet.desktop ./usr/share/applications/orbeline.desktop ./usr/share/doc/orbeline/copyright ./usr/share/doc/orbeline/decider.md ./usr/share/doc/orbeline/registre-des-traitements.md ./usr/share/icons/hicolor/scalable/apps/orbeline.svg ./usr/share/man/man6/orbeline.6.gz ./usr/share/orbeline/orbeline.html "
+wanted="./usr/bin/orbeline ./usr/share/applications/orbeline-carnet.desktop ./usr/share/applications/orbeline.desktop ./usr/share/doc/orbeline/changelog.gz ./usr/share/doc/orbeline/copyright ./usr/share/doc/orbeline/decider.md ./usr/share/doc/orbeline/registre-des-traitements.md ./usr/share/icons/hicolor/scalable/apps/orbeline.svg ./usr/share/man/man6/orbeline.6.gz ./usr/share/orbeline/orbeline.html "
 if [ "$files" = "$wanted" ]; then
   pass "package files: $files"
 else
@@ -105,8 +118,8 @@ mode() { awk -v p="$1" '$6 == p {print $1}' "$scratch/contents"; }
 [ "$(mode ./usr/bin/orbeline)" = -rwxr-xr-x ] || fail "usr/bin/orbeline mode $(mode ./usr/bin/orbeline)"
 for f in ./usr/share/applications/orbeline.desktop ./usr/share/applications/orbeline-carnet.desktop ./usr/share/icons/hicolor/scalable/apps/orbeline.svg \
   ./usr/share/man/man6/orbeline.6.gz ./usr/share/doc/orbeline/copyright \
-  ./usr/share/doc/orbeline/decider.md ./usr/share/doc/orbeline/registre-des-traitements.md \
-  ./usr/share/orbeline/orbeline.html; do
+  ./usr/share/doc/orbeline/changelog.gz ./usr/share/doc/orbeline/decider.md \
+  ./usr/share/doc/orbeline/registre-des-traitements.md ./usr/share/orbeline/orbeline.html; do
   [ "$(mode "$f")" = -rw-r--r-- ] || fail "$f mode $(mode "$f")"
 done
 if awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" {bad=1} END {exit bad}' "$scratch/contents"; then
@@ -180,6 +193,31 @@ else
   else
     fail "Depends is '$(field Depends)'; the binary links ${needed[*]} from: $want"
   fi
+fi
+
+# --- lintian: no error, no warning. Its informational notes are shown;
+# the hardening ones are failures too where the build is hardened (an
+# optimised build, without the sanitizers, whose binary calls the fortified
+# C library).
+if has lintian; then
+  lintian --display-info --allow-root "$deb" >"$scratch/lintian.log" 2>&1 || true
+  if grep -qE '^(E|W): ' "$scratch/lintian.log"; then
+    grep -E '^(E|W): ' "$scratch/lintian.log" >&2
+    fail "lintian reports errors or warnings"
+  else
+    pass "lintian: no error, no warning"
+  fi
+  grep -E '^(I|P): ' "$scratch/lintian.log" | sed 's/^/note: /' || true
+  sanitized=$(nm -D "$binary" 2>/dev/null | grep -c '__asan' || true)
+  if [ "${sanitized:-0}" -eq 0 ]; then
+    if grep -qE 'hardening-no-(bindnow|fortify-functions|relro)' "$scratch/lintian.log"; then
+      fail "the binary is not built with Debian's hardening flags"
+    else
+      pass "hardening: bind now, relro, fortified functions"
+    fi
+  fi
+else
+  fail "lintian not found (scripts/install-deps installs it)"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -35,6 +35,7 @@ expected=(
   share/icons/hicolor/scalable/apps/orbeline.svg
   share/man/man6/orbeline.6.gz
   share/doc/orbeline/copyright
+  share/doc/orbeline/changelog.gz
   share/doc/orbeline/decider.md
   share/doc/orbeline/registre-des-traitements.md
   share/orbeline/orbeline.html

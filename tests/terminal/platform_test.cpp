@@ -330,6 +330,24 @@ TEST(RenderOptionsFromTheEnvironment, TableOfTerminals) {
     }
 }
 
+// The terminals whose cursor takes the theme's text colour and tell no
+// colour get the cursor drawn in the cells (when they answer none); the
+// others keep their own.
+TEST(RenderOptionsFromTheEnvironment, TheCursorIsDrawnForTerminalsThatHideItOnBlack) {
+    const std::pair<const char*, bool> cases[] = {
+        {"rxvt-unicode-256color", true}, {"rxvt-unicode", true}, {"tmux-256color", true},
+        {"screen", true},                {"screen.xterm-256color", true},
+        {"xterm-256color", false},       {"linux", false},       {nullptr, false},
+    };
+    for (const auto& c : cases) {
+        const char* term = c.first;
+        const RenderOptions options = renderOptionsFrom([term](const char* name) -> const char* {
+            return std::string_view(name) == "TERM" ? term : nullptr;
+        });
+        EXPECT_EQ(options.drawnCursor, c.second) << (term ? term : "TERM unset");
+    }
+}
+
 // The Linux console is asked nothing and given no xterm settings (it would
 // print them); every other terminal is asked.
 TEST(GuardOptionsFromTheEnvironment, OnlyTheLinuxConsoleIsNotAsked) {

@@ -5,8 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <unistd.h>
 
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/journal.hpp"
 #include "tests/terminal/vterm_screen.hpp"
 
 namespace orbeline::terminal {
@@ -28,6 +33,15 @@ TEST(AnswerReader, TableOfAnswersCutAtEveryByte) {
         {"single width at 80", {25, 80}, "\x1b[2;80R", true, LineWidth::Single, "", ""},
         {"double width at 132", {40, 132}, "\x1b[2;66R", true, LineWidth::Double, "", ""},
         {"single width at 132", {40, 132}, "\x1b[2;132R", true, LineWidth::Single, "", ""},
+        // At an odd width a double-width line keeps the middle cell (xterm
+        // maximised on 1366x768 is 227 columns and answers 114).
+        {"double width at 81", {25, 81}, "\x1b[2;41R", true, LineWidth::Double, "", ""},
+        {"single width at 81", {25, 81}, "\x1b[2;81R", true, LineWidth::Single, "", ""},
+        {"double width at 82", {25, 82}, "\x1b[2;41R", true, LineWidth::Double, "", ""},
+        {"single width at 82", {25, 82}, "\x1b[2;82R", true, LineWidth::Single, "", ""},
+        {"double width at 227", {59, 227}, "\x1b[2;114R", true, LineWidth::Double, "", ""},
+        {"single width at 227", {59, 227}, "\x1b[2;227R", true, LineWidth::Single, "", ""},
+        {"double width at 228", {59, 228}, "\x1b[2;114R", true, LineWidth::Double, "", ""},
         {"background with BEL then the report", {25, 80},
          "\x1b]11;rgb:ffff/ffff/dddd\x07\x1b[2;40R", true, LineWidth::Double,
          "rgb:ffff/ffff/dddd", ""},
@@ -62,7 +76,8 @@ TEST(AnswerReader, TableOfAnswersCutAtEveryByte) {
 // The questions, asked of a real emulator: libvterm keeps the cursor in
 // the double-width line and reports it there.
 TEST(Questions, AnEmulatorWithDoubleWidthLinesAnswersDouble) {
-    for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100}}) {
+    for (const TerminalSize size : {TerminalSize{25, 80}, TerminalSize{30, 100},
+                                    TerminalSize{25, 81}, TerminalSize{59, 227}}) {
         testing::EmulatedTerminal term(size.rows, size.columns);
         term.feed(questions(size, true));
         AnswerReader reader(size);
@@ -106,6 +121,59 @@ TEST(PlausibleColour, OnlyColourSpecs) {
         EXPECT_TRUE(plausibleColour(ok)) << ok;
     for (const char* bad : {"", "\x1b[0m", "a;b", "rgb:ffff/ffff/ffff\x07", "a b"})
         EXPECT_FALSE(plausibleColour(bad)) << bad;
+}
+
+// Colours given back in the form every emulator reads (Konsole reads no
+// "rgb:" form); anything else as it came.
+TEST(SendableColour, XFormsBecomeSixHexDigits) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"rgb:2323/2626/2727", "#232627"},  // Konsole's Breeze background
+        {"rgb:ffff/ffff/dddd", "#ffffdd"},
+        {"rgb:f/0/8", "#ff0088"},
+        {"rgb:ff/00/80", "#ff0080"},
+        {"rgb:fff/000/800", "#ff0080"},
+        {"rgb:FFFF/0000/0000", "#ff0000"},
+        {"#1e1e1e", "#1e1e1e"},
+        {"rgb:12345/0/0", "rgb:12345/0/0"},  // not a colour of this form
+        {"rgb:0/0", "rgb:0/0"},
+        {"rgb:0/0/0/0", "rgb:0/0/0/0"},
+        {"rgba:1/2/3/4", "rgba:1/2/3/4"},
+    };
+    for (const auto& [reported, sent] : cases) EXPECT_EQ(sendableColour(reported), sent) << reported;
+}
+
+// A question that goes wrong is never silent: the journal says what
+// happened, for whoever looks after the computers (the user sees the
+// centred screen, or the platform's own notice when the terminal is gone).
+TEST(AskTerminal, WhatWentWrongIsRecordedInTheJournal) {
+    struct Case {
+        const char* name;
+        journal::Entry expected;
+    };
+    const Case cases[] = {
+        {"the terminal closes", {"terminal", "le terminal s'est fermé pendant la question", 0}},
+        {"the terminal stays silent",
+         {"terminal", "pas de réponse à la question de double largeur en 20 ms", 0}},
+        {"the input is no file", {"terminal", "lecture de la réponse du terminal", EBADF}},
+    };
+    for (const Case& c : cases) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        int input = fds[0];
+        if (std::string_view(c.name) == "the terminal closes") ::close(fds[1]);
+        if (std::string_view(c.name) == "the input is no file") {
+            ::close(fds[0]);
+            input = fds[0];
+        }
+        journal::clearRecent();
+        const Answers answers = askTerminal(
+            input, [](std::string_view) {}, {25, 80}, true, std::chrono::milliseconds(20));
+        EXPECT_EQ(answers.lineWidth, LineWidth::Unknown) << c.name;
+        const std::vector<journal::Entry> entries = journal::recent();
+        EXPECT_EQ(entries, std::vector<journal::Entry>{c.expected}) << c.name;
+        if (std::string_view(c.name) != "the input is no file") ::close(fds[0]);
+        if (std::string_view(c.name) != "the terminal closes") ::close(fds[1]);
+    }
 }
 
 }  // namespace

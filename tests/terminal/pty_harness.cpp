@@ -101,6 +101,7 @@ PtySession::PtySession(const PtyOptions& options)
     terminal_.answerForeground(options.foreground);
     terminal_.answerCursorColour(options.cursorColour);
     terminal_.ignoreLineSize(options.ignoreLineSize);
+    terminal_.ignoreColourResets(options.ignoreColourResets);
     winsize size{};
     size.ws_row = static_cast<unsigned short>(options.rows);
     size.ws_col = static_cast<unsigned short>(options.columns);

@@ -41,6 +41,9 @@ struct PtyOptions {
     // The terminal draws double-width lines at single width, as
     // rxvt-unicode does: the line-size sequences never reach libvterm.
     bool ignoreLineSize = false;
+    // The terminal ignores the colour resets (OSC 111, OSC 112), as
+    // rxvt-unicode does.
+    bool ignoreColourResets = false;
 };
 
 // How the program ended.

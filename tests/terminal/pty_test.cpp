@@ -39,6 +39,17 @@ std::vector<std::string> sizeRequests(const std::string& out) {
 const std::string kLightTheme = "rgb:ffff/ffff/dddd";
 const std::string kDarkText = "rgb:0000/0000/0000";
 
+// A reported colour as the end gives it back: six hex digits, which every
+// emulator reads.
+std::string givenBack(const std::string& reported) {
+    const std::pair<std::string, std::string> kBack[] = {{kLightTheme, "#ffffdd"},
+                                                         {kDarkText, "#000000"},
+                                                         {"rgb:ffff/0000/0000", "#ff0000"}};
+    for (const auto& [from, to] : kBack)
+        if (reported == from) return to;
+    return reported;
+}
+
 PtyOptions programOptions() {
     PtyOptions options;
     options.program = kProgram;
@@ -55,13 +66,14 @@ protected:
     void start(PtyOptions options = programOptions()) {
         session_ = std::make_unique<PtySession>(options);
         before_ = session_->modesAtStart();
-        // What the end must give back: the background the terminal reported,
-        // else its own (OSC 111).
-        ownBackground_ = options.silent ? "" : options.background;
-        // And the cursor's colour: as reported, else the text's, else its own.
+        // What the end must give back: the background the terminal reported;
+        // one it did not report is never changed.
+        ownBackground_ = options.silent ? "" : givenBack(options.background);
+        // And the cursor's colour: as reported, else the text's, else
+        // unchanged.
         ownCursorColour_ = options.silent                 ? ""
-                           : !options.cursorColour.empty() ? options.cursorColour
-                                                           : options.foreground;
+                           : !options.cursorColour.empty() ? givenBack(options.cursorColour)
+                                                           : givenBack(options.foreground);
         for (const auto& [name, value] : options.environment)
             if (name == "TERM") xtermLike_ = !value.starts_with("linux");
         // The title's last row is drawn last.
@@ -72,8 +84,9 @@ protected:
         if (!xtermLike_) return;
         EXPECT_EQ(session_->screen().cursorShape(), 2) << "not an underline";
         EXPECT_TRUE(session_->screen().cursorBlink());
-        EXPECT_EQ(session_->screen().defaultBackground(), "#000000");
-        EXPECT_EQ(session_->screen().cursorColour(), "#aaaaaa") << "a cursor black on black";
+        EXPECT_EQ(session_->screen().defaultBackground(), ownBackground_.empty() ? "" : "#000000");
+        EXPECT_EQ(session_->screen().cursorColour(), ownCursorColour_.empty() ? "" : "#aaaaaa")
+            << "a cursor black on black";
     }
 
     void expectRestored(const std::string& how) {
@@ -263,7 +276,54 @@ TEST_F(ProgramTest, TheCursorColourReportedIsGivenBack) {
     session_->signal(SIGTERM);
     ASSERT_TRUE(session_->waitForEnd());
     expectRestored("cursor colour reported");
-    EXPECT_EQ(session_->screen().cursorColour(), "rgb:ffff/0000/0000");
+    EXPECT_EQ(session_->screen().cursorColour(), "#ff0000");
+}
+
+// A terminal that answers no colour question and ignores the colour
+// resets (rxvt-unicode): its colours are never changed, so it is not left
+// black on black; its cursor, black on the black cells, is drawn by the
+// program. One that reports only its background gets only that
+// changed and given back.
+TEST_F(ProgramTest, ColoursTheTerminalDidNotReportAreNeverChanged) {
+    struct Case {
+        const char* name;
+        std::string background, foreground;
+    };
+    for (const Case& c : {Case{"no colour answered", "", ""},
+                          Case{"only the background answered", kLightTheme, ""}}) {
+        PtyOptions options = programOptions();
+        options.background = c.background;
+        options.foreground = c.foreground;
+        options.ignoreColourResets = true;
+        options.environment = {{"TERM", "rxvt-unicode-256color"}};
+        start(options);
+        EXPECT_EQ(session_->output().find("\x1b]12;#"), std::string::npos) << c.name;
+        session_->type(" ");
+        ASSERT_TRUE(session_->waitForText("LIRE PLUS VITE")) << c.name;
+        // Its cursor would be black on black: the program draws the PC's
+        // underline itself, after the letters typed.
+        session_->type(" ");
+        ASSERT_TRUE(session_->waitForText("VOUS VOULEZ")) << c.name;
+        session_->type("5");
+        ASSERT_TRUE(session_->waitForText("Ce logiciel va te permettre")) << c.name;
+        for (int press = 0; press < 10 && !session_->screenContains("TON NOM"); ++press) {
+            session_->type(" ");
+            session_->pumpUntil([&] { return session_->screenContains("TON NOM"); },
+                                std::chrono::seconds(2));
+        }
+        session_->type("al");
+        EXPECT_TRUE(session_->waitForText("TON NOM: AL_")) << c.name << "\n"
+                                                            << session_->screenText();
+        EXPECT_FALSE(session_->screen().cursorVisible()) << c.name;
+        session_->signal(SIGTERM);
+        ASSERT_TRUE(session_->waitForEnd()) << c.name;
+        expectRestored(c.name);
+        EXPECT_EQ(session_->screen().defaultBackground(), givenBack(c.background)) << c.name;
+        EXPECT_EQ(session_->screen().cursorColour(), "") << c.name;
+        if (c.background.empty()) {
+            EXPECT_EQ(session_->output().find("\x1b]11;#"), std::string::npos) << c.name;
+        }
+    }
 }
 
 // How the terminal answers the question "is this line really double

@@ -33,6 +33,8 @@ inline Captured expectRefused(const std::string& program, const Refusal& r) {
     EXPECT_FALSE(run.err.empty()) << r.name;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << r.name << ": " << run.err;
     EXPECT_NE(run.err.find(r.mentions), std::string::npos) << r.name << ": " << run.err;
+    // A reason is always given: never SDL's empty error between parentheses.
+    EXPECT_EQ(run.err.find("()"), std::string::npos) << r.name << ": " << run.err;
     return run;
 }
 

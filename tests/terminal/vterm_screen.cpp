@@ -98,7 +98,7 @@ int EmulatedTerminal::onOsc(const char* command, std::size_t length, void* user)
     } else if (text.starts_with("11;")) {
         self->defaultBackground_ = std::string(text.substr(3));
     } else if (text == "111") {
-        self->defaultBackground_.clear();
+        if (!self->ignoreColourResets_) self->defaultBackground_.clear();
     } else if (text == "10;?") {
         if (!self->answerForeground_.empty())
             self->answers_ += "\x1b]10;" + self->answerForeground_ + "\x1b\\";
@@ -108,7 +108,7 @@ int EmulatedTerminal::onOsc(const char* command, std::size_t length, void* user)
     } else if (text.starts_with("12;")) {
         self->cursorColour_ = std::string(text.substr(3));
     } else if (text == "112") {
-        self->cursorColour_.clear();
+        if (!self->ignoreColourResets_) self->cursorColour_.clear();
     }
     return 1;
 }

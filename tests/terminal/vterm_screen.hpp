@@ -45,6 +45,8 @@ public:
     void answerCursorColour(std::string colour) { answerCursorColour_ = std::move(colour); }
     // Drops the line-size sequences, as a terminal without double width.
     void ignoreLineSize(bool ignore) { ignoreLineSize_ = ignore; }
+    // Ignores the colour resets (OSC 111, OSC 112), as rxvt-unicode does.
+    void ignoreColourResets(bool ignore) { ignoreColourResets_ = ignore; }
     void resize(int rows, int columns);
 
     int rows() const { return rows_; }
@@ -89,6 +91,7 @@ private:
     int cursorShape_ = 1;
     bool cursorBlink_ = false;
     std::string defaultBackground_;
+    bool ignoreColourResets_ = false;
     std::string answerBackground_;
     std::string answerForeground_;
     std::string answerCursorColour_;

@@ -85,5 +85,26 @@ TEST(WindowWayland, ACompositorWithoutASeatIsRefusedWithOneFrenchLineNotACrash) 
     }
 }
 
+// X named but not there, and the compositor without a seat beside it:
+// SDL, finding no X, would go on to Wayland and crash (status 139). Both
+// reasons are said.
+TEST(WindowWayland, ADeadXServerBesideACompositorWithoutASeatIsRefusedNotACrash) {
+    SeatlessCompositor compositor;
+    const Refusal refusal{"dead_X_and_seatless_Wayland",
+                          {"--fenetre"},
+                          {{"DISPLAY", ":987"},
+                           {"WAYLAND_DISPLAY", compositor.socket()},
+                           {"XDG_RUNTIME_DIR", compositor.runtimeDir()},
+                           {"SDL_VIDEODRIVER", ""},
+                           {"ASAN_OPTIONS", "detect_leaks=0"}},
+                          "n'offre ni clavier ni souris"};
+    const Captured run = expectRefused(kProgram, refusal);
+    EXPECT_EQ(run.err, "orbeline : la fenêtre ne s'ouvre pas (l'affichage :987 ne répond pas et le "
+                       "bureau Wayland " +
+                           compositor.socket() +
+                           " n'offre ni clavier ni souris) ; lancez orbeline --terminal dans un "
+                           "terminal.\n");
+}
+
 }  // namespace
 }  // namespace orbeline::testing

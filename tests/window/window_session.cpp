@@ -148,6 +148,9 @@ Window frameOf(Display* d, Window window) {
     }
 }
 
+// The square at the output's corner where weston draws its pointer.
+constexpr int kWestonPointer = 28;
+
 std::uint32_t rgbOf(pixels::Pixel p) {
     return (p & 0xFFu) << 16 | (p >> 8 & 0xFFu) << 8 | (p >> 16 & 0xFFu);
 }
@@ -257,6 +260,111 @@ XServer::~XServer() {
     }
 }
 
+std::string Weston::program() {
+    for (const char* folder : {"/usr/bin/", "/usr/local/bin/"}) {
+        const std::string path = std::string(folder) + "weston";
+        if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
+}
+
+Weston::Weston(const std::string& display, int width, int height) {
+    // Pixman: the X server has no GPU. No idle blanking.
+    start({"--backend=x11-backend.so", "--use-pixman", "--shell=kiosk-shell.so",
+           "--width=" + std::to_string(width), "--height=" + std::to_string(height)},
+          display);
+}
+
+Weston::Weston() {
+    start({"--backend=headless-backend.so"}, {});
+}
+
+void Weston::start(const std::vector<std::string>& arguments, const std::string& display) {
+    char dir[] = "/tmp/orbeline-weston-XXXXXX";
+    if (::mkdtemp(dir) == nullptr) throw failure("mkdtemp");
+    dir_ = dir;
+    socket_ = "orbeline-wayland";
+    const std::string path = program();
+    if (path.empty()) throw std::runtime_error("weston is not installed");
+    std::vector<std::string> all = arguments;
+    all.push_back("--idle-time=0");
+    all.push_back("--socket=" + socket_);
+    pid_ = ::fork();
+    if (pid_ < 0) throw failure("fork");
+    if (pid_ == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        const int log = ::open((dir_ + "/log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(null, 0);
+        ::dup2(log, 1);
+        ::dup2(log, 2);
+        if (display.empty())
+            ::unsetenv("DISPLAY");
+        else
+            ::setenv("DISPLAY", display.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        std::vector<char*> argv{const_cast<char*>("weston")};
+        for (std::string& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(path.c_str(), argv.data());
+        ::_exit(127);
+    }
+    const auto end = Clock::now() + 30s;
+    while (::access((dir_ + "/" + socket_).c_str(), F_OK) != 0) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            throw std::runtime_error("weston ended at its start; see " + dir_ + "/log");
+        }
+        if (Clock::now() >= end) throw std::runtime_error("weston made no socket in 30 s");
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+unsigned long Weston::outputWindow(Display* d, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) != 0) {
+            for (unsigned int i = 0; i < count && found == 0; ++i) {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(d, children[i], &attributes) == 0 ||
+                    attributes.map_state != IsViewable)
+                    continue;
+                // Its class ("Weston Compositor"): its name is only in UTF-8.
+                XClassHint hint{};
+                if (XGetClassHint(d, children[i], &hint) != 0) {
+                    if (hint.res_class != nullptr &&
+                        std::string_view(hint.res_class).starts_with("Weston"))
+                        found = children[i];
+                    if (hint.res_name != nullptr) XFree(hint.res_name);
+                    if (hint.res_class != nullptr) XFree(hint.res_class);
+                }
+            }
+            if (children != nullptr) XFree(children);
+        }
+        if (found != 0) return found;
+        std::this_thread::sleep_for(10ms);
+    }
+    return 0;
+}
+
+void Weston::stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+}
+
+Weston::~Weston() {
+    stop();
+    for (const char* name : {"/log", "/orbeline-wayland.lock"}) ::unlink((dir_ + name).c_str());
+    ::rmdir(dir_.c_str());
+}
+
 RebuiltScreen::RebuiltScreen(const TraceFrame& frame) {
     const terminal::ScreenImage& image = frame.image;
     if (image.width != 80) screen_.setWidth(image.width);
@@ -293,10 +401,19 @@ void WindowSession::start(const std::string& program, WindowOptions options) {
     if (::mkdtemp(dir) == nullptr) throw failure("mkdtemp");
     dir_ = dir;
     tracePath_ = dir_ + "/trace";
+    if (options.wayland)
+        weston_ =
+            std::make_unique<Weston>(server_.name(), options.outputWidth, options.outputHeight);
     pid_ = ::fork();
     if (pid_ < 0) throw failure("fork");
     if (pid_ == 0) {
-        ::setenv("DISPLAY", server_.name().c_str(), 1);
+        if (weston_) {
+            ::unsetenv("DISPLAY");
+            ::setenv("WAYLAND_DISPLAY", weston_->socket().c_str(), 1);
+            ::setenv("XDG_RUNTIME_DIR", weston_->runtimeDir().c_str(), 1);
+        } else {
+            ::setenv("DISPLAY", server_.name().c_str(), 1);
+        }
         ::setenv("ORBELINE_WINDOW_TRACE", tracePath_.c_str(), 1);
         // No sound card here: the bell goes nowhere, quietly.
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -352,7 +469,28 @@ void WindowSession::findWindow(std::chrono::milliseconds limit) {
         readTrace();
         std::this_thread::sleep_for(5ms);
     }
-    while (Clock::now() < end) {
+    if (weston_ && !frames_.empty()) {
+        // The compositor's output, which the program's window fills; the
+        // pointer off it, so that the compositor draws none over the window.
+        window_ = weston_->outputWindow(
+            d, std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()));
+        if (window_ != 0) {
+            XSetInputFocus(d, window_, RevertToParent, CurrentTime);
+            // In, so that the compositor's pointer leaves the middle, then
+            // out: it draws no pointer while the X pointer is off its output.
+            for (int step = 3; step >= 1; --step) {
+                XWarpPointer(d, None, window_, 0, 0, 0, 0, step, step);
+                XSync(d, False);
+                std::this_thread::sleep_for(100ms);
+            }
+            XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0,
+                         DisplayWidth(d, DefaultScreen(d)) - 1,
+                         DisplayHeight(d, DefaultScreen(d)) - 1);
+            XSync(d, False);
+            return;
+        }
+    }
+    while (!weston_ && Clock::now() < end) {
         window_ = findProgramWindow(d, DefaultRootWindow(d), pid_);
         if (window_ != 0) {
             XSetInputFocus(d, window_, RevertToParent, CurrentTime);
@@ -530,6 +668,10 @@ void WindowSession::killClient() {
     XSync(server_.display(), False);
 }
 
+void WindowSession::stopCompositor() {
+    if (weston_) weston_->stop();
+}
+
 void WindowSession::stopServer() {
     server_.stop();
 }
@@ -564,11 +706,16 @@ bool WindowSession::showsLastFrame(std::string& why, std::chrono::milliseconds l
                     if (ix < 0 || iy < 0 || ix >= fit.width || iy >= fit.height) return 0;
                     return rgbOf(expected.at(ix / fit.magnify, iy / fit.magnify));
                 };
+                // On weston, its pointer, left at the output's corner: the
+                // compositor's drawing, in the margin, not the window's.
+                const auto pointer = [&](int x, int y) {
+                    return weston_ && x < kWestonPointer && y < kWestonPointer;
+                };
                 long differing = 0;
                 int firstX = -1, firstY = -1;
                 for (int y = 0; y < height; ++y)
                     for (int x = 0; x < width; ++x)
-                        if ((XGetPixel(shot, x, y) & 0xFFFFFFu) != wanted(x, y)) {
+                        if (!pointer(x, y) && (XGetPixel(shot, x, y) & 0xFFFFFFu) != wanted(x, y)) {
                             if (differing++ == 0) {
                                 firstX = x;
                                 firstY = y;

@@ -73,6 +73,32 @@ private:
     TextScreen screen_{platform_};
 };
 
+// A Wayland compositor with a seat: weston on the X server, its one output
+// a window there, whose keyboard and mouse are the X server's. Its kiosk
+// shell gives the program's window the whole output.
+class Weston {
+public:
+    Weston(const std::string& display, int width, int height);
+    // Weston without a seat: its headless backend, no keyboard, no mouse.
+    Weston();
+    ~Weston();
+    Weston(const Weston&) = delete;
+    Weston& operator=(const Weston&) = delete;
+    const std::string& socket() const { return socket_; }
+    const std::string& runtimeDir() const { return dir_; }
+    // Its output's window on the X server; 0 until it shows.
+    unsigned long outputWindow(Display* display, std::chrono::milliseconds limit);
+    // The compositor ends, as when the session is left.
+    void stop();
+    // Where weston is installed; empty when it is not.
+    static std::string program();
+
+private:
+    void start(const std::vector<std::string>& arguments, const std::string& display);
+    std::string dir_, socket_;
+    pid_t pid_ = -1;
+};
+
 struct WindowOptions {
     std::vector<std::string> arguments;
     int serverWidth = 1600;
@@ -81,6 +107,11 @@ struct WindowOptions {
     // Extra variables for the program (LANG...).
     std::vector<std::pair<std::string, std::string>> environment;
     bool windowManager = false;  // openbox on the server
+    // The program on weston (see Weston) instead of X: DISPLAY unset, its
+    // window the compositor's output, of this size.
+    bool wayland = false;
+    int outputWidth = 1200;
+    int outputHeight = 760;
 };
 
 class WindowSession {
@@ -128,6 +159,8 @@ public:
     void destroyWindow();
     void killClient();
     void stopServer();
+    // The Wayland compositor ends (with `wayland`).
+    void stopCompositor();
 
     // Whether the window shows, pixel for pixel, what the pixel screen draws
     // for the last frame: waits for that up to `limit`; `why` says what
@@ -146,6 +179,7 @@ private:
 
     std::unique_ptr<XServer> ownServer_;
     XServer& server_;
+    std::unique_ptr<Weston> weston_;
     std::string dir_;
     std::string tracePath_;
     pid_t pid_ = -1;
