@@ -525,6 +525,16 @@ ReadResult readNotebook(std::string_view text) {
         // Spreadsheets may add empty cells at the end of a row.
         std::size_t cells = record.cells.size();
         while (cells > mapping.size() && record.cells[cells - 1].empty()) --cells;
+        // A whole row written before the header's last columns existed (the
+        // page keeps its rows as they were written, under today's header):
+        // the columns it lacks are empty, when they are only those newer ones.
+        if (record.ended && cells < mapping.size() &&
+            std::all_of(
+                mapping.begin() + static_cast<std::ptrdiff_t>(cells), mapping.end(),
+                [](std::size_t column) { return column >= kUtcOffset && column < kColumnCount; })) {
+            record.cells.resize(mapping.size());
+            cells = mapping.size();
+        }
         if (cells != mapping.size()) {
             refuse(std::to_string(cells) + (cells == 1 ? " case" : " cases") + " au lieu de " +
                    std::to_string(mapping.size()));

@@ -16,8 +16,10 @@ const { IDBFactory, IDBKeyRange } = require('fake-indexeddb');
 const OrbelineStore = require('../../web/notebook_store.js');
 
 const HEADER = 'date;seance;eleve;classe_max;activite;essai;disposition;mots;rang;reponse;juste;' +
-  'temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres';
-const bilan = (name, after) => `2026-10-01T09:00:00+02:00;S;${name};CP;bilan;;;;;;;;;0;${after}\n`;
+  'temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres;decalage_utc';
+const bilan = (name, after) => `2026-10-01 09:00:00;S;${name};CP;bilan;;;;;;;;;0;${after};+02:00\n`;
+// The same row as the page wrote it before dates had a column for their offset.
+const oldBilan = (name, after) => `2026-10-01T09:00:00+02:00;S;${name};CP;bilan;;;;;;;;;0;${after}\n`;
 
 // The program's rule for an import, as the page's bridge gives it.
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orbeline-store-'));
@@ -102,6 +104,16 @@ test('an import adds what the store lacks, and never takes away', async () => {
   assert.strictEqual((await OrbelineStore.importFile(here, Buffer.from(file), newRows)).added, 0);
   assert.strictEqual((await OrbelineStore.importFile(here, Buffer.from(HEADER + '\n'), newRows)).added, 0);
   assert.strictEqual(here.count(), 4);
+});
+
+test('rows the page kept in the older form count as there for an import', async () => {
+  const here = tab(fresh());
+  await until(here, (s) => s.ready());
+  await here.add([oldBilan('ANA', 7)]);
+  const file = HEADER + '\n' + bilan('ANA', 7) + bilan('BOB', 8);
+  const result = await OrbelineStore.importFile(here, Buffer.from(file), newRows);
+  assert.strictEqual(result.added, 1);
+  assert.deepStrictEqual(here.lines(), [oldBilan('ANA', 7), bilan('BOB', 8)]);
 });
 
 test('rows waiting to be stored count as there for an import', async () => {
