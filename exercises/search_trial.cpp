@@ -77,6 +77,7 @@ float computePollBudget(float budgetBase, float level) {
 }
 
 std::optional<long> waitForSpace(Console& console, float pollBudget) {
+    const Keyboard::Awaiting awaiting(console.keyboard, Awaited::List);
     float pollCount = 1;
     for (;;) {
         // The polls a loop of one poll at a time would make before its count
