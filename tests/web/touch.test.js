@@ -1,10 +1,16 @@
-// The page by touch alone, on emulated tablets and a phone: the on-screen
-// keys show at once and share the window with the screen; a robot pupil that
-// only taps goes from the title to FIN; a list ends on a tap of the screen;
-// a turn of the device during a list lays both out again at once; a hundred
-// taps, a pinch and a swipe neither scroll nor zoom; every on-screen key
-// gives the screen its physical key gives.
-//   ORBELINE_SCREENSHOTS=DIR also saves each layout's picture there.
+// The page by touch alone, on the devices of a class (an iPad and a 10-inch
+// tablet both ways, a phone, a 65-inch whiteboard): only the keys a screen
+// awaits show, and the screen is as large as a whole number allows; a robot
+// pupil that only taps goes from the title to FIN and starts again, with a
+// double tap on every "press a key" screen (counted once), taps on the
+// margins (the space bar, as the screen) and during every verdict (no list
+// ends before the pupil's own tap); a turn of the device during a list lays
+// it out again at once; a hundred taps, a pinch and a swipe neither scroll
+// nor zoom; every on-screen key gives the screen its physical key gives; a
+// tablet without a keyboard never loses its keys; a phone on its side asks
+// to be turned upright while the list stands still.
+//   ORBELINE_SCREENSHOTS=DIR also saves each layout's picture there;
+//   ORBELINE_MEASURES=FILE appends the sizes the README's table gives.
 'use strict';
 
 const test = require('node:test');

@@ -6,7 +6,7 @@
 const { Pupil } = require('./pupil');
 
 // The key a physical keyboard gives for each on-screen key's label.
-const NAMED = { ' ': 'Espace', Enter: 'Entrée', Backspace: 'Effacer' };
+const NAMED = { Enter: 'Entrée', Backspace: 'Effacer' };
 
 // A touch device: touch on, a mobile viewport.
 function touchDevice(width, height, deviceScaleFactor) {
@@ -20,10 +20,9 @@ function countKeyDowns() {
 }
 
 class TouchPupil extends Pupil {
-  // spaceOnScreen: the space bar is a tap on the screen, else the Espace key.
-  constructor(page, spaceOnScreen = true) {
+  // The space bar is a tap on the screen: no screen shows a key for it.
+  constructor(page) {
     super(page);
-    this.spaceOnScreen = spaceOnScreen;
     this.taps = 0;
   }
   key(label) { return this.page.getByRole('button', { name: label, exact: true }); }
@@ -76,7 +75,7 @@ class TouchPupil extends Pupil {
   }
   async type(text) {
     for (const c of text) {
-      if (c === ' ' && this.spaceOnScreen) await this.tapScreen();
+      if (c === ' ') await this.tapScreen();
       else await this.tapKey(NAMED[c] || c.toUpperCase());
     }
   }
