@@ -1,6 +1,7 @@
 // Tap to visible change on an emulated tablet (1024x768, two device pixels a
 // pixel, touch on), against a key press on the same page: at the name field,
-// a letter and then its erasure, each timed from the input event's own time
+// a letter and then its erasure; during a list, a tap on the screen and one
+// on its margin (the list gives way to TON NUMERO); each timed from the input event's own time
 // stamp to the first animation frame after the screen's text copy changed
 // (the frame that paints it). Prints a Markdown table. Chromium handles a key
 // inside the next frame's work and a touch between frames, so a tap's change
@@ -10,6 +11,8 @@
 
 const { launch, openDevice } = require('../tests/web/support');
 const { TouchPupil, touchDevice } = require('../tests/web/touch_pupil');
+const { readList } = require('../tests/web/pupil');
+const { waitFor } = require('../tests/web/support');
 
 // In the page: the time stamp of each input, and the frame after each change.
 function instrument() {
@@ -60,6 +63,8 @@ async function main() {
                                                [instrument]);
     const pupil = new TouchPupil(page);
     await pupil.startUpToName('1');
+    // Past the time in which a tap on keys just shown is the tap before's.
+    await page.waitForTimeout(500);
     const box = async (label) => {
       const b = await pupil.key(label).boundingBox();
       return [b.x + b.width / 2, b.y + b.height / 2];
@@ -70,13 +75,49 @@ async function main() {
                                  () => page.touchscreen.tap(ex, ey), samples);
     const keyed = await measure(page, () => page.keyboard.press('a'),
                                 () => page.keyboard.press('Backspace'), samples);
+    // On to an evaluation (by the keyboard: the page keeps its keys), then
+    // each list ended by a tap on the screen, or on the margin below it.
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type('lea');
+    await page.keyboard.press('Enter');
+    await pupil.await('used before');
+    await page.keyboard.type('non');
+    await page.keyboard.press('Enter');
+    await pupil.await('class');
+    await page.keyboard.type('CP');
+    await page.keyboard.press('Enter');
+    await pupil.await('activity menu');
+    await page.keyboard.press('1');
+    const onList = [];
+    for (let trial = 1; trial <= 20; ++trial) {
+      let cue = null;
+      await waitFor(page, 'a list', (sc) => (cue = readList(sc, 40)) !== null);
+      await page.waitForTimeout(100);
+      const before = await page.evaluate(() => [window.__inputs.length, window.__painted.length]);
+      if (trial % 2 === 0) await page.touchscreen.tap(4, 764);
+      else await page.touchscreen.tap(512, 300);
+      await page.waitForFunction(([n, m]) => window.__inputs.length > n && window.__painted.length > m, before);
+      const [input, painted] = await page.evaluate(([n, m]) => [window.__inputs[n], window.__painted[m]], before);
+      onList.push(painted - input);
+      await pupil.await('answer');
+      await page.keyboard.type(String(cue));
+      await page.keyboard.press('Enter');
+    }
+    const listed = stats(onList);
     await context.close();
     const row = (what, s) =>
       `| ${what} | ${s.n} | ${s.median.toFixed(1)} | ${s.p90.toFixed(1)} | ${s.max.toFixed(1)} |`;
-    console.log('| Input at the name field | Samples | Median ms | 90th percentile ms | Max ms |');
+    console.log('| Input | Samples | Median ms | 90th percentile ms | Max ms |');
     console.log('| --- | --- | --- | --- | --- |');
-    console.log(row('tap on an on-screen key (A, then Effacer)', tapped));
+    console.log(row('tap on an on-screen key at the name field (A, then Effacer)', tapped));
     console.log(row('key press (a, then Backspace)', keyed));
+    console.log(row('tap on the screen or its margin during a list (to TON NUMERO)', listed));
+    const frame = 1000 / 60;
+    const within = (st) => st.median <= frame && st.p90 <= 2 * frame;
+    console.log();
+    console.log(`Within one frame (${frame.toFixed(1)} ms) at the median and two at the 90th percentile: ` +
+                `taps on keys ${within(tapped) ? 'yes' : 'no'}, taps during a list ${within(listed) ? 'yes' : 'no'}, ` +
+                `keys ${within(keyed) ? 'yes' : 'no'}.`);
   } finally {
     await browser.close();
   }

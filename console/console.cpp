@@ -20,6 +20,7 @@ long long pauseTicks(long double seconds) {
 void Console::pause(long double seconds) {
     const long long ticks = pauseTicks(seconds);
     // What was printed shows during the pause.
+    platform_.awaiting(Awaited::Nothing);
     platform_.present(screen);
     for (long long i = 0; i < ticks; ++i) {
         const std::uint32_t seen = platform_.tickCount();

@@ -29,6 +29,8 @@ void cellBefore(const TextScreen& screen, int& row, int& column) {
 
 std::string fieldEditor(Console& console, FieldKind kind) {
     TextScreen& screen = console.screen;
+    const Keyboard::Awaiting awaiting(console.keyboard,
+                                      kind == FieldKind::Number ? Awaited::Number : Awaited::Text);
     std::string fieldText;
     screen.moveCursor(screen.cursorRow(), screen.cursorColumn());
     screen.setCursorVisible(1);

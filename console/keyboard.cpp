@@ -31,6 +31,7 @@ KeyText Keyboard::pollKey() {
 
 Keyboard::Polled Keyboard::pollKeys(std::uint64_t most) {
     if (most == 0) most = 1;
+    platform_.awaiting(awaited_);
     platform_.present(screen_);
     // A key typed ahead is the first poll's.
     const std::uint64_t polls = platform_.pollSlices(queue_.empty() ? most : 1);
@@ -42,6 +43,7 @@ Keyboard::Polled Keyboard::pollKeys(std::uint64_t most) {
 }
 
 KeyText Keyboard::nextKeyWaiting() {
+    platform_.awaiting(awaited_);
     platform_.present(screen_);
     collect();
     while (queue_.empty()) {
@@ -71,6 +73,7 @@ void Keyboard::discardTypedAhead() {
 }
 
 std::string Keyboard::readLine() {
+    const Awaiting awaiting(*this, Awaited::Text);
     screen_.printText("?");
     screen_.printText(" ");
     const bool wasVisible = screen_.cursorVisible();

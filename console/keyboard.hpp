@@ -42,6 +42,23 @@ public:
     // Drops every key typed so far.
     void discardTypedAhead();
 
+    // While it lives, the reads await `what` (the platform is told at each
+    // read); any key otherwise.
+    class Awaiting {
+    public:
+        Awaiting(Keyboard& keyboard, Awaited what)
+            : keyboard_(keyboard), before_(keyboard.awaited_) {
+            keyboard.awaited_ = what;
+        }
+        ~Awaiting() { keyboard_.awaited_ = before_; }
+        Awaiting(const Awaiting&) = delete;
+        Awaiting& operator=(const Awaiting&) = delete;
+
+    private:
+        Keyboard& keyboard_;
+        Awaited before_;
+    };
+
 private:
     void collect();
     KeyText nextKeyWaiting();  // whole key, scan code kept
@@ -49,6 +66,7 @@ private:
     Platform& platform_;
     TextScreen& screen_;
     std::deque<KeyText> queue_;
+    Awaited awaited_ = Awaited::Key;
 };
 
 // The first field of a typed line: leading blanks skipped, a quoted text or

@@ -14,6 +14,17 @@ class TextScreen;
 // code 0 followed by the key's IBM PC scan code.
 using KeyText = std::string;
 
+// What a keyboard read awaits, for a front-end that shows keys on its screen
+// (a tablet's page): which keys to show. A hint only: what is read is the same.
+enum class Awaited {
+    Nothing,  // a pause: no key is read
+    Key,      // any key ("Appuie sur une touche")
+    Digit,    // one digit, a menu's choice
+    Number,   // digits, then Enter
+    Text,     // letters, digits and signs, then Enter
+    List,     // the space bar, while a list shows
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -43,6 +54,10 @@ public:
 
     // Code 7 printed: a short beep; returns at once.
     virtual void beep() = 0;
+
+    // What the reads from now on await; told before the screen they await on
+    // is presented. Platforms without keys on the screen ignore it.
+    virtual void awaiting(Awaited) {}
 };
 
 // Thrown by a platform when the outside world ends the run (the terminal

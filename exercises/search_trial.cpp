@@ -91,6 +91,7 @@ long listPolls(float pollBudget) {
 }
 
 std::optional<long> waitForSpace(Console& console, float pollBudget) {
+    const Keyboard::Awaiting awaiting(console.keyboard, Awaited::List);
     float pollCount = 1;
     for (;;) {
         // The polls a loop of one poll at a time would make before its count

@@ -155,6 +155,7 @@ void splashRow(TextScreen& screen, int row, std::string_view box) {
 }  // namespace
 
 float keyValue(Console& console) {
+    const Keyboard::Awaiting awaiting(console.keyboard, Awaited::Digit);
     return storeReal(numericValue(numberKey(console.keyboard.waitKey())));
 }
 

@@ -62,7 +62,10 @@ void PacedPlatform::look(TimePoint now) {
 void PacedPlatform::refresh(TimePoint now) {
     if (screen_ == nullptr) return;
     const std::uint64_t revision = screen_->revision();
-    if (revision != shownRevision_) changedAt_ = now;
+    if (revision != shownRevision_) {
+        changedAt_ = now;
+        keysBeforeFrame_ = keys_.size();
+    }
     const bool cursor = !options_.blinks || cursorOn(now);
     if (!redraw_ && revision == shownRevision_ && cursor == shownCursor_) return;
     const bool whole = redraw_;
@@ -110,6 +113,7 @@ void PacedPlatform::takeKeys(std::deque<KeyText>& queue) {
         queue.push_back(std::move(key));
     }
     keys_.clear();
+    keysBeforeFrame_ = 0;
 }
 
 void PacedPlatform::waitForKeys() {
@@ -128,6 +132,12 @@ std::uint64_t PacedPlatform::pollSlices(std::uint64_t most) {
     // to a poll that takes what was typed ahead of the screen.
     if (now - lastLook_ >= pacing::kPollSlice) look(now);
     refresh(now);
+    // A list the pupil has not seen is never answered: a space, a tap or a
+    // press that came before its frame was drawn (during the verdict, say)
+    // does not end it. Keys read by a field or a menu keep their type-ahead:
+    // they are taken, not polled.
+    keys_.erase(keys_.begin(), keys_.begin() + static_cast<std::ptrdiff_t>(keysBeforeFrame_));
+    keysBeforeFrame_ = 0;
     // A list a notice hides does not run out: its time stands still until
     // it can be seen again, and the pupil gets the polls it had left.
     run_.standStill(waitWhileUnseen());

@@ -105,6 +105,9 @@ private:
     TimePoint lastLook_{};
     TimePoint sleptAt_{};  // when the last sleep began
     std::vector<KeyText> keys_;
+    // How many of keys_ came before the frame on the screen was drawn: a
+    // run of polls (a list) never ends on one of them.
+    std::size_t keysBeforeFrame_ = 0;
     pacing::PollRun run_;
     bool inRun_ = false;  // a batch of polls is under way
     bool started_ = false;

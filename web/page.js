@@ -25,7 +25,10 @@ var OrbelinePage = (function () {
   // refused it (no WebAssembly, or code generation forbidden); after, a fault.
   function abortLine() {
     if (!started) return REFUSED;
-    return 'Erreur interne du programme. Pour recommencer, ' + RELOAD + '.';
+    // Installed or on a touch device, the end screen has its own button.
+    var byTap = typeof OrbelineKeys !== 'undefined' && OrbelineKeys.restartByTap();
+    return 'Erreur interne du programme. Pour recommencer, ' +
+           (byTap ? 'touchez le bouton Recommencer' : RELOAD) + '.';
   }
 
   // A pupil is signed in from the first activity menu ("TU VEUX:") to the end.

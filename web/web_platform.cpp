@@ -34,10 +34,16 @@ EM_JS(int, orbeline_take_key, (char* buffer, int size), {
 });
 EM_JS(int, orbeline_view_width, (), { return Orbeline.viewWidth(); });
 EM_JS(int, orbeline_view_height, (), { return Orbeline.viewHeight(); });
-// Whether the window is too small to show the screen, and the notice shown
-// (1) or taken away (0).
-EM_JS(int, orbeline_too_small, (), { return Orbeline.tooSmall() ? 1 : 0; });
-EM_JS(void, orbeline_notice, (int shown), { Orbeline.notice(shown !== 0); });
+// Whether the window is too small to show the screen, or a phone is held on
+// its side (web/touch.js), and the notice shown (1) or taken away (0).
+EM_JS(int, orbeline_too_small, (), {
+    return Orbeline.tooSmall() || OrbelineKeys.sideways() ? 1 : 0;
+});
+EM_JS(void, orbeline_notice, (int shown), {
+    var turn = shown !== 0 && OrbelineKeys.sideways();
+    Orbeline.notice(shown !== 0 && !turn);
+    OrbelineKeys.sidewaysNotice(turn);
+});
 EM_JS(void, orbeline_place, (int x, int y, int width, int height), {
     Orbeline.place(x, y, width, height);
 });
@@ -49,6 +55,11 @@ EM_JS(void, orbeline_text, (const char* utf8, int width, int row, int column, in
     Orbeline.text(UTF8ToString(utf8), width, row, column, visible !== 0);
 });
 EM_JS(void, orbeline_beep, (), { Orbeline.beep(); });
+// What the screen about to be drawn awaits (web/touch.js: the keys it shows),
+// and whether it is a new screen (1) or the same one drawn again (0).
+EM_JS(void, orbeline_awaiting, (int what, int changed), {
+    OrbelineKeys.awaiting(what, changed !== 0);
+});
 EM_JS(void, orbeline_ending, (const char* utf8), { Orbeline.ending(UTF8ToString(utf8)); });
 // clang-format on
 
@@ -111,7 +122,8 @@ void WebPlatform::take(paced::Arrivals& arrivals) {
 
 bool WebPlatform::canBeSeen() {
     // A desktop window with fewer than 640x400 device pixels for the screen
-    // would show it cut or blurred (web/shell.html, tooSmall).
+    // would show it cut or blurred (web/shell.html, tooSmall); a phone on
+    // its side, too small to read (web/touch.js, sideways).
     if (shared_[kLayout] != seenLayout_) {
         seenLayout_ = shared_[kLayout];
         seen_ = orbeline_too_small() == 0;
@@ -120,6 +132,13 @@ bool WebPlatform::canBeSeen() {
 }
 
 void WebPlatform::show(const TextScreen& screen, bool cursorOn, bool whole) {
+    // The keys change with the screen, before it is fitted to what they
+    // leave of the window (the page lays out again at once when they do).
+    const bool changed = screen.revision() != textRevision_;
+    if (changed || static_cast<int>(awaited_) != awaitedShown_) {
+        awaitedShown_ = static_cast<int>(awaited_);
+        orbeline_awaiting(awaitedShown_, changed ? 1 : 0);
+    }
     const int layout = shared_[kLayout];
     if (layout != layout_) {
         layout_ = layout;

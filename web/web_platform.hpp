@@ -46,6 +46,9 @@ public:
     bool canBeSeen() override;
     void ring() override;
 
+    // Platform: the keys the page shows follow what the next read awaits.
+    void awaiting(Awaited what) override { awaited_ = what; }
+
 private:
     // Written by the page: its layout's generation (it grows when the window
     // changes size), the keys waiting, whether the last frame was painted.
@@ -61,6 +64,9 @@ private:
     bool seen_ = true;
     int noticeShown_ = -1;
     bool ended_ = false;
+    // What the reads await, and what the page was last told.
+    Awaited awaited_ = Awaited::Key;
+    int awaitedShown_ = -1;
 };
 
 }  // namespace orbeline::web

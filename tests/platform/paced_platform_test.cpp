@@ -103,6 +103,53 @@ TEST(PacedPlatform, AListStandsStillOnlyWhileItCannotBeShown) {
     }
 }
 
+// A list the pupil has not seen is never answered: a space, a tap or a key
+// that came during the verdict, the cue or before the list's frame was drawn
+// does not end it; one that comes once it shows does. A field still takes
+// what was typed ahead of it.
+TEST(PacedPlatform, AKeyThatCameBeforeTheListWasDrawnDoesNotEndIt) {
+    struct Case {
+        const char* name;
+        Clock::duration keyAt;  // from the verdict's start; the list shows at 0.9 s
+        bool endsTheList;
+    };
+    const Case cases[] = {
+        {"a tap during JUSTE", 300ms, false},
+        {"two taps during JUSTE", 790ms, false},
+        {"a space during the cue", 850ms, false},
+        {"a tap once the list shows", 1200ms, true},
+    };
+    for (const Case& c : cases) {
+        VirtualBackend backend;
+        PacedPlatform platform(backend);
+        Console console(platform);
+        const auto start = backend.elapsed();
+        backend.keyAt(start + c.keyAt, " ");
+        if (c.keyAt == 790ms) backend.keyAt(start + 795ms, " ");
+        console.screen.printText("JUSTE");
+        console.pause(0.8L);
+        console.screen.clearScreen();
+        console.screen.printText(" MAISON");
+        console.pause(0.1L);
+        console.screen.printText("1.MAISON");
+        const std::optional<long> space = waitForSpace(console, 4000.0f);
+        EXPECT_EQ(space.has_value(), c.endsTheList) << c.name;
+        if (!c.endsTheList) {
+            EXPECT_GE(backend.elapsed() - start, 900ms + slices(4000)) << c.name;
+        }
+    }
+    // Names, numbers and menus keep what was typed ahead of them.
+    VirtualBackend backend;
+    PacedPlatform platform(backend);
+    Console console(platform);
+    backend.keyAt(300ms, "7");
+    console.screen.printText("JUSTE");
+    console.pause(0.8L);
+    console.screen.clearScreen();
+    console.screen.printText("TON NUMERO : ");
+    EXPECT_EQ(console.keyboard.waitKey(), "7");
+}
+
 TEST(PacedPlatform, KeysTypedWhileTheScreenCannotBeSeenAreDropped) {
     VirtualBackend backend;
     PacedPlatform platform(backend);

@@ -161,14 +161,23 @@ test('a full storage is said, and its rows are kept for the export', async () =>
 test('the panel shows the on-screen keys, and the choice is kept', async () => {
   const { page, context, errors } = await openPage(browser);
   try {
-    await new Pupil(page).await('title');
+    // The teacher's menu: a screen that has keys (a title has none).
+    const toMenu = async () => {
+      const pupil = new Pupil(page);
+      await pupil.await('title');
+      await pupil.type(' ');
+      await pupil.await('splash');
+      await pupil.type(' ');
+      await pupil.await('teacher');
+    };
+    await toMenu();
     assert.strictEqual(await page.isVisible('#keys'), false, 'keys shown for a mouse alone');
     let panel = await openPanel(page);
     await panel.locator('#clavier').check();
     await closePanel(page, panel);
     await until(page, 'the keys shown', () => page.isVisible('#keys'));
     await page.reload();
-    await new Pupil(page).await('title');
+    await toMenu();
     await until(page, 'the keys shown after a reload', () => page.isVisible('#keys'));
     panel = await openPanel(page);
     assert.strictEqual(await panel.locator('#clavier').isChecked(), true);

@@ -11,14 +11,15 @@ const buildDir = process.env.ORBELINE_WEB_BUILD ||
 const pagePath = path.join(buildDir, 'orbeline.html');
 const pageUrl = 'file://' + pagePath;
 
-async function launch() {
+// `extraArgs`: more of the browser's arguments (tests/web/serve.js).
+async function launch(extraArgs = []) {
   if (!require('node:fs').existsSync(pagePath))
     throw new Error(`${pagePath} is missing: build the page first (make web)`);
   return chromium.launch({
     executablePath: process.env.ORBELINE_CHROMIUM || '/usr/bin/chromium',
     headless: true,
     // No GPU on a CI machine; the canvas is drawn by the CPU either way.
-    args: ['--disable-gpu', '--no-first-run', '--disable-extensions'],
+    args: ['--disable-gpu', '--no-first-run', '--disable-extensions', ...extraArgs],
   });
 }
 

@@ -6,7 +6,7 @@
 const { Pupil } = require('./pupil');
 
 // The key a physical keyboard gives for each on-screen key's label.
-const NAMED = { ' ': 'Espace', Enter: 'Entrée', Backspace: 'Effacer' };
+const NAMED = { Enter: 'Entrée', Backspace: 'Effacer' };
 
 // A touch device: touch on, a mobile viewport.
 function touchDevice(width, height, deviceScaleFactor) {
@@ -20,28 +20,71 @@ function countKeyDowns() {
 }
 
 class TouchPupil extends Pupil {
-  // spaceOnScreen: the space bar is a tap on the screen, else the Espace key.
-  constructor(page, spaceOnScreen = true) {
+  // The space bar is a tap on the screen: no screen shows a key for it.
+  constructor(page) {
     super(page);
-    this.spaceOnScreen = spaceOnScreen;
     this.taps = 0;
   }
   key(label) { return this.page.getByRole('button', { name: label, exact: true }); }
   async tapKey(label) {
+    await this.oneGesture(true);
     ++this.taps;
     await this.key(label).tap();
   }
+  // On a "press a key" screen a tap soon after the screen appeared, or
+  // after the tap before, is the same gesture; so is a tap on a key that
+  // has just appeared soon after the tap before (web/touch.js,
+  // ONE_GESTURE_MS): a pupil's next tap comes after that.
+  async oneGesture(onKey = false) {
+    await this.page.evaluate((onKey) => new Promise((done) => {
+      const s = OrbelineKeys.state();
+      const until = s.awaited === 1 ? Math.max(s.screenAt, s.lastTap)
+                  : onKey ? Math.min(s.lastTap, s.keysAt) : -Infinity;
+      setTimeout(done, Math.max(0, until + s.oneGestureMs + 20 - performance.now()));
+    }), onKey);
+  }
   async tapScreen() {
+    await this.oneGesture();
     ++this.taps;
     await this.page.locator('#screen').tap();
   }
+  // A tap on the black margin around the screen (or under it), which
+  // answers as the screen does.
+  async tapMargin() {
+    await this.oneGesture();
+    const at = await this.page.evaluate(() => {
+      const r = document.getElementById('screen').getBoundingClientRect();
+      const k = document.getElementById('keys');
+      const keys = k.hidden ? null : k.getBoundingClientRect();
+      const free = (x, y) => {
+        if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) return false;
+        if (keys && x >= keys.left && x <= keys.right && y >= keys.top && y <= keys.bottom) return false;
+        const e = document.elementFromPoint(x, y);
+        return e === document.body || e === document.documentElement || (!!e && e.tagName === 'MAIN');
+      };
+      for (const [x, y] of [[2, innerHeight - 2], [innerWidth - 2, innerHeight - 2], [2, innerHeight / 2],
+                            [innerWidth / 2, innerHeight - 2], [innerWidth / 2, 2], [2, 40]])
+        if (free(x, y)) return [x, y];
+      return null;
+    });
+    // The screen fills the whole window: no margin.
+    if (!at) return false;
+    ++this.taps;
+    await this.page.touchscreen.tap(at[0], at[1]);
+    return true;
+  }
   async type(text) {
     for (const c of text) {
-      if (c === ' ' && this.spaceOnScreen) await this.tapScreen();
+      if (c === ' ') await this.tapScreen();
       else await this.tapKey(NAMED[c] || c.toUpperCase());
     }
   }
-  async press(key) { await this.tapKey(NAMED[key] || key.toUpperCase()); }
+  // On a "press a key" screen no key shows: the pupil taps the screen.
+  async press(key) {
+    const label = NAMED[key] || key.toUpperCase();
+    if (await this.key(label).count() === 0) await this.tapScreen();
+    else await this.tapKey(label);
+  }
 }
 
 module.exports = { TouchPupil, touchDevice, countKeyDowns, NAMED };
