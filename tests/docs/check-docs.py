@@ -53,12 +53,14 @@ def check_columns(row_hpp, sheet):
                  "(say what it holds)")
 
 
-# A page test's body: from its test( call to the next test at the start of a line.
+# A page test's body: from its test( call to the next test at the start of a
+# line. A test made in a loop over cases (`${what}: name`) is named by its
+# constant part.
 def js_test_body(text, name):
-    for found in re.finditer(r"^test\(\s*(['\"])(.*?)\1", text, re.M):
+    for found in re.finditer(r"^\s*test\(\s*(['\"`])(?:\$\{\w+\}:\s*)?(.*?)\1", text, re.M):
         if spaced(found.group(2)) == name:
             rest = text[found.end():]
-            following = re.search(r"^test\(", rest, re.M)
+            following = re.search(r"^\s*test\(", rest, re.M)
             return rest[: following.start()] if following else rest
     return None
 
@@ -78,7 +80,7 @@ def asserts_no_request(body):
 
 def asserts_server_paths(body):
     """A page from a local server, whose requests to it are asserted."""
-    if "serve()" not in body:
+    if "serve(" not in body:
         return False
     names = {"server.paths"}
     for s in statements(body):
