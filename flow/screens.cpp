@@ -176,7 +176,12 @@ void titleScreen(Console& console, std::string_view notebookPlace, std::string_v
     drawTitleBox(screen);
     drawTitleNotice(screen, notebookPlace);
     // Row 23: the class list beside the notebook, when there is one.
-    if (!classListNote.empty()) screen.printText(" " + std::string(classListNote));
+    if (!classListNote.empty()) {
+        // Appended rather than " " + string: g++ 12's -Wrestrict misreads the latter.
+        std::string line(1, ' ');
+        line.append(classListNote);
+        screen.printText(line);
+    }
     screen.endLine();
     screen.printText(blanks(33) + "Pressez une touche pour continuer");
     console.keyboard.waitKey();

@@ -117,8 +117,16 @@ std::string qrSvg(std::string_view text) {
             }
             int run = 0;
             while (x + run < n && matrix.get(x + run, y)) ++run;
-            path += "M" + std::to_string(x + kQuietZone) + " " + std::to_string(y + kQuietZone) +
-                    "h" + std::to_string(run) + "v1h-" + std::to_string(run) + "z";
+            // Appended piece by piece: g++ 12's -Wrestrict misreads a chain of +.
+            path += 'M';
+            path += std::to_string(x + kQuietZone);
+            path += ' ';
+            path += std::to_string(y + kQuietZone);
+            path += 'h';
+            path += std::to_string(run);
+            path += "v1h-";
+            path += std::to_string(run);
+            path += 'z';
             x += run;
         }
     }

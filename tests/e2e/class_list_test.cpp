@@ -72,8 +72,8 @@ TEST_F(ClassListRun, TheTitleSaysWhatTheListHoldsOrItsBadLines) {
         auto session = start();
         TerminalPupil pupil(*session);
         pupil.await(ScreenKind::Title);
-        EXPECT_EQ(rowTrimmed(session->screen(), 22), " " + fs::canonical(notebook_).string())
-            << c.name;
+        const std::string place = fs::canonical(notebook_).string();
+        EXPECT_EQ(rowTrimmed(session->screen(), 22), std::string(1, ' ').append(place)) << c.name;
         EXPECT_EQ(rowTrimmed(session->screen(), 23), c.row23) << c.name;
         EXPECT_EQ(rowTrimmed(session->screen(), 24),
                   std::string(33, ' ') + "Pressez une touche pour continuer")

@@ -27,11 +27,16 @@ std::vector<std::string> childEnvironment(
     const std::vector<std::pair<std::string, std::string>>& changes) {
     // The emulator is libvterm, whatever terminal runs the tests: none of
     // the variables by which the program knows other terminals.
-    std::vector<std::pair<std::string, std::string>> all = {
-        {"TERM", "xterm-256color"}, {"COLORTERM", ""},         {"VTE_VERSION", ""},
-        {"TMUX", ""},               {"KITTY_WINDOW_ID", ""},   {"ALACRITTY_WINDOW_ID", ""},
-        {"STY", ""},
-        {"LC_ALL", ""},             {"LC_CTYPE", ""},          {"LANG", "C.UTF-8"}};
+    std::vector<std::pair<std::string, std::string>> all = {{"TERM", "xterm-256color"},
+                                                            {"COLORTERM", ""},
+                                                            {"VTE_VERSION", ""},
+                                                            {"TMUX", ""},
+                                                            {"KITTY_WINDOW_ID", ""},
+                                                            {"ALACRITTY_WINDOW_ID", ""},
+                                                            {"STY", ""},
+                                                            {"LC_ALL", ""},
+                                                            {"LC_CTYPE", ""},
+                                                            {"LANG", "C.UTF-8"}};
     for (const auto& change : changes) all.push_back(change);
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -151,8 +156,9 @@ PtySession::PtySession(const PtyOptions& options)
         }
         ::setpgid(job, job);
         ::tcsetpgrp(slave_, job);
-        ::write(pidPipe[1], &job, sizeof job);
-        ::write(goPipe[1], "g", 1);
+        // The parent reads both; a failed write shows there as a broken start.
+        if (::write(pidPipe[1], &job, sizeof job) < 0) ::_exit(126);
+        if (::write(goPipe[1], "g", 1) < 0) ::_exit(126);
         ::close_range(0, ~0U, 0);
         int status = 0;
         while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
@@ -251,7 +257,9 @@ void PtySession::drain() {
         // The terminal's answers, typed back as a terminal sends them.
         const std::string answers = terminal_.takeAnswers();
         if (!silent_ && !answers.empty())
-            (void)::write(master_, answers.data(), answers.size());
+            if (::write(master_, answers.data(), answers.size()) < 0) {
+                // The program may have gone; its end is read below.
+            }
     }
     readAvailable(errorPipe_, errors_);
 }
@@ -315,8 +323,10 @@ bool PtySession::waitForInputTaken(std::chrono::milliseconds limit) {
             int n = 0;
             const bool empty = ::ioctl(slave_, FIONREAD, &n) == 0 && n == 0;
             const auto now = std::chrono::steady_clock::now();
-            if (!empty) emptySince.reset();
-            else if (!emptySince) emptySince = now;
+            if (!empty)
+                emptySince.reset();
+            else if (!emptySince)
+                emptySince = now;
             return emptySince && now - *emptySince >= kSettled;
         },
         limit);
