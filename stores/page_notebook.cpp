@@ -10,6 +10,7 @@
 
 #include "console/cp437.hpp"
 #include "notebook/csv.hpp"
+#include "notebook/merge.hpp"
 #include "notebook/report.hpp"
 #include "platform/pacing.hpp"
 #include "stores/page_import.hpp"
@@ -107,5 +108,21 @@ EMSCRIPTEN_KEEPALIVE char* orbeline_import(const char* stored, const char* bytes
 
 EMSCRIPTEN_KEEPALIVE void orbeline_free(char* text) {
     std::free(text);
+}
+
+// One file of several the teacher chose: the rows of its bytes that `stored`
+// lacks, with the line that says what it gave: "added;unreadable\n" then
+// countLine's line, then the rows to append, one CSV line each.
+EMSCRIPTEN_KEEPALIVE char* orbeline_import_named(const char* stored, const char* name,
+                                                 const char* bytes, int size) {
+    using namespace orbeline::notebook;
+    const ReadResult read =
+        readNotebook(std::string_view(bytes, size > 0 ? static_cast<std::size_t>(size) : 0));
+    const Merge merge = rowsToAppend(readNotebook(stored).rows, {read.rows});
+    std::string text = std::to_string(merge.added.size()) + ";" +
+                       std::to_string(read.unreadable.size()) + "\n" +
+                       countLine(name, merge.counts.front()) + "\n";
+    for (const Row& row : merge.added) text += csvLine(row);
+    return copied(text);
 }
 }

@@ -71,6 +71,16 @@ var OrbelineBridge = (function () {
       return { added: Number(counts[0]), unreadable: Number(counts[1]),
                lines: linesOf(answer.slice(first + 1)) };
     },
+    // The same for one of several files the teacher chose, named: also the
+    // line that says how many rows it gave and how many were already there.
+    newRowsNamed: function (name, stored, bytes) {
+      var answer = call('orbeline_import_named', [stored, name, bytes]);
+      var first = answer.indexOf('\n');
+      var second = answer.indexOf('\n', first + 1);
+      var counts = answer.slice(0, first).split(';');
+      return { added: Number(counts[0]), unreadable: Number(counts[1]),
+               line: answer.slice(first + 1, second), lines: linesOf(answer.slice(second + 1)) };
+    },
     linesOf: linesOf,
   };
 })();
