@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -11,7 +12,9 @@
 #include "console/cp437.hpp"
 #include "notebook/csv.hpp"
 #include "notebook/merge.hpp"
+#include "notebook/pack.hpp"
 #include "notebook/report.hpp"
+#include "notebook/session_id.hpp"
 #include "platform/pacing.hpp"
 #include "stores/page_import.hpp"
 
@@ -123,6 +126,51 @@ EMSCRIPTEN_KEEPALIVE char* orbeline_import_named(const char* stored, const char*
                        std::to_string(read.unreadable.size()) + "\n" +
                        countLine(name, merge.counts.front()) + "\n";
     for (const Row& row : merge.added) text += csvLine(row);
+    return copied(text);
+}
+
+// This device's name in its codes, from two random 32-bit numbers the page
+// draws once and keeps.
+EMSCRIPTEN_KEEPALIVE char* orbeline_device_id(unsigned high, unsigned low) {
+    return copied(orbeline::notebook::deviceId((std::uint64_t{high} << 32) | low));
+}
+
+// The QR codes' texts that carry `csv`'s rows (those of `since`, "AAAA-MM-JJ",
+// and after it; all for ""), from `device`: one a line.
+EMSCRIPTEN_KEEPALIVE char* orbeline_pack(const char* csv, const char* device, const char* since) {
+    using namespace orbeline::notebook;
+    std::string text;
+    for (const std::string& code : packRows(rowsSince(readNotebook(csv).rows, since), device))
+        text += code + "\n";
+    return copied(text);
+}
+
+namespace {
+orbeline::notebook::Collection collection;  // the codes read since the camera opened
+}
+
+// The camera opened again: nothing read yet.
+EMSCRIPTEN_KEEPALIVE void orbeline_collect_restart() {
+    collection = orbeline::notebook::Collection();
+}
+
+// One code read: "<kind>\n<message>\n", kind one of refused, read, again,
+// complete; complete: then the rows `stored` lacks, one CSV line each.
+EMSCRIPTEN_KEEPALIVE char* orbeline_collect(const char* stored, const char* code) {
+    using namespace orbeline::notebook;
+    Collection::Outcome outcome = collection.add(code);
+    static constexpr const char* kinds[] = {"refused", "read", "again", "complete"};
+    std::string text = std::string(kinds[outcome.kind]) + "\n" + outcome.message + "\n";
+    if (outcome.kind == Collection::Outcome::kComplete)
+        for (const Row& row : rowsToAppend(readNotebook(stored).rows, {outcome.rows}).added)
+            text += csvLine(row);
+    return copied(text);
+}
+
+// The devices begun and not complete, one a line, each with its missing parts.
+EMSCRIPTEN_KEEPALIVE char* orbeline_collect_missing() {
+    std::string text;
+    for (const std::string& line : collection.stillMissing()) text += line + "\n";
     return copied(text);
 }
 }

@@ -276,6 +276,14 @@ var OrbelineNotebook = (function () {
     });
   }
 
+  // Collecting by QR code (web/releve.js), with what it needs of the panel.
+  function wireReleve() {
+    OrbelineReleve.wire({
+      element: element, store: store, waiting: waiting, say: say, storage: storage,
+      changed: function (added) { if (added) noteUnsaved(); refresh(); },
+    });
+  }
+
   function wire() {
     var d = frame.contentDocument;
     element('actif').addEventListener('change', function () {
@@ -339,6 +347,7 @@ var OrbelineNotebook = (function () {
         waiting.splice(0, erased);
         full = false;
         keep(UNSAVED_KEY, null);
+        OrbelineReleve.erased();
         reportShown = false;
         element('rapport').hidden = true;
         element('imprimer').hidden = true;
@@ -349,6 +358,7 @@ var OrbelineNotebook = (function () {
         refresh();
       });
     });
+    wireReleve();
     element('fermer').addEventListener('click', close);
     d.addEventListener('keydown', function (e) { if (e.key === 'Escape') close(); });
   }
@@ -381,6 +391,7 @@ var OrbelineNotebook = (function () {
   }
   function close() {
     if (!open) return;
+    OrbelineReleve.closing();
     open = false;
     loaded = false;
     reportShown = false;
