@@ -33,7 +33,11 @@ var OrbelineQr = (function () {
     return ZXingWASM.writeBarcode(text, { format: 'QRCode', ecLevel: 'M', withQuietZones: true })
       .then(function (out) {
         if (out.error) return { error: out.error };
-        return { svg: out.svg, size: out.symbol ? out.symbol.width : 0 };
+        // Drawn at any size: its own width and height become its view box,
+        // its modules kept sharp.
+        var svg = out.svg.replace(/^[\s\S]*?<svg width="(\d+)" height="(\d+)"/,
+            '<svg viewBox="0 0 $1 $2" shape-rendering="crispEdges"');
+        return { svg: svg, size: out.symbol ? out.symbol.width : 0 };
       });
   }
 

@@ -67,7 +67,7 @@ var OrbelineReleve = (function () {
         place.textContent = 'Le code n\u2019a pas pu être dessiné (' + out.error + ').';
         return;
       }
-      place.innerHTML = out.svg.replace(/^[\s\S]*?(<svg)/, '$1');
+      place.innerHTML = out.svg;
     });
   }
   function step(by) {

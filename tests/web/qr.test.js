@@ -124,7 +124,7 @@ test('a missing part is named, a foreign code is refused, and nothing is added',
     const foreign = await c.page.evaluate(async () => {
       const out = await OrbelineQr.draw('https://www.exemple.fr/inscription');
       const img = new Image();
-      img.src = 'data:image/svg+xml;base64,' + btoa(out.svg);
+      img.src = 'data:image/svg+xml;base64,' + btoa(out.svg.replace('<svg ', '<svg width="400" height="400" '));
       await img.decode();
       const cv = document.createElement('canvas');
       cv.width = cv.height = 400;
