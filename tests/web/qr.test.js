@@ -9,9 +9,13 @@
 
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
 const { launch, openPage } = require('./support');
 const { Pupil } = require('./pupil');
-const { openPanel, until, expectState, exportText, appendRows } = require('./teacher');
+const { HEADER, openPanel, until, expectState, exportText, appendRows } = require('./teacher');
 
 let browser;
 test.before(async () => { browser = await launch(); });
@@ -176,5 +180,55 @@ test('once the teacher confirms, the rows are collected: next time only the new 
   } finally {
     await a.context.close();
     await c.context.close();
+  }
+});
+
+// The native program's relevé page (stores/releve) as a source: its codes,
+// drawn by the native zxing-cpp, read by the page beside another page's.
+test('a computer\'s native relevé page and a tablet\'s codes end in one notebook, their union', {
+  skip: process.env.ORBELINE_RELEVE_PAGE ? false : 'ORBELINE_RELEVE_PAGE (tests/web) not given',
+}, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orbeline-releve-'));
+  const a = await device(rowsOf(['ANA', 'BOB'], 20));
+  const c = await device(rowsOf(['EVA'], 3));
+  try {
+    const csv = path.join(dir, 'carnet.csv');
+    fs.writeFileSync(csv, HEADER + '\n' + rowsOf(['CLEO', 'DAVID', 'ELIOTT'], 12, '2026-12-29').join(''));
+    const html = path.join(dir, 'releve.html');
+    const made = spawnSync(process.env.ORBELINE_RELEVE_PAGE, [csv, 'POSTE3', html], { encoding: 'utf8' });
+    assert.strictEqual(made.status, 0, made.stderr);
+    const native = await browser.newPage();
+    await native.goto('file://' + html);
+    const svgs = native.locator('section.code svg');
+    await native.evaluate(() => {
+      document.querySelectorAll('section.code').forEach((s) => { s.style.display = 'block'; s.hidden = false; });
+      document.querySelectorAll('section.code svg').forEach((s) => {
+        s.style.width = '500px';
+        s.style.height = '500px';
+      });
+    });
+    const fromNative = [];
+    for (let i = 0; i < await svgs.count(); ++i) fromNative.push((await svgs.nth(i).screenshot()).toString('base64'));
+    await native.close();
+    assert.ok(fromNative.length >= 2, `${fromNative.length} codes for 36 rows`);
+    const fromA = await pictures(a);
+    // Interleaved: the native page's codes backwards between the tablet's.
+    const order = [];
+    fromNative.slice().reverse().forEach((png, i) => { order.push(png); if (fromA[i]) order.push(fromA[i]); });
+    fromA.slice(fromNative.length).forEach((png) => order.push(png));
+    const said = [];
+    for (const png of order) said.push(await show(c, png));
+    assert.ok(said.some((s) => /^Appareil POSTE3 : les \d+ codes sont lus, 36 lignes de 3 élèves ; 36 nouvelle/.test(s)), said.join('\n'));
+    assert.ok(said.some((s) => /40 lignes de 2 élèves ; 40 nouvelle/.test(s)), said.join('\n'));
+    await expectState(c.page, c.panel, /79 lignes gardées\./);
+    await a.panel.locator('#releve-fermer').click();
+    const expected = names(await exportText(a.page, a.panel)).concat(
+      ['EVA', 'EVA', 'EVA'], ...['CLEO', 'DAVID', 'ELIOTT'].map((n) => Array(12).fill(n))).sort();
+    assert.deepStrictEqual(names(await exportText(c.page, c.panel)), expected);
+    assert.deepStrictEqual(a.errors.concat(c.errors), []);
+  } finally {
+    await a.context.close();
+    await c.context.close();
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
