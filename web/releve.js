@@ -142,16 +142,18 @@ var OrbelineReleve = (function () {
   // once until another shows).
   function took(text) {
     if (text === lastText) return Promise.resolve();
+    // Before this browser's rows are read, a code is not taken: it would be
+    // counted read with nowhere to add its rows. The camera sees it again.
+    if (!panel.store.ready()) {
+      panel.say('Lecture du carnet… Le code sera lu dans un instant.');
+      return Promise.resolve();
+    }
     lastText = text;
     var result = null;
-    function pick(stored) {
+    return panel.store.addMissing(function (stored) {
       result = OrbelineBridge.collect(stored.concat(panel.waiting).join(''), text);
       return { lines: result.lines };
-    }
-    var done = panel.store.ready() ? panel.store.addMissing(function (stored) {
-      return pick(stored);
-    }) : Promise.resolve(pick([]));
-    return done.then(function () {
+    }).then(function () {
       var said = result.message.charAt(0).toUpperCase() + result.message.slice(1);
       if (result.kind === 'complete') {
         said += ' ; ' + result.lines.length + ' nouvelle(s) ligne(s) ajoutée(s) au carnet.';
@@ -163,6 +165,14 @@ var OrbelineReleve = (function () {
       element('lecture').textContent = said;
       panel.say(said);
       if (result.lines.length) panel.changed(true);
+    }, function () {
+      // Nothing was kept: read from the start again, once there is room.
+      OrbelineBridge.collectRestart();
+      lastText = null;
+      var said = 'Le stockage de ce navigateur est plein : les lignes lues n\u2019ont pas pu ' +
+                 'être gardées. Faites de la place, puis relisez les codes.';
+      element('lecture').textContent = said;
+      panel.say(said);
     });
   }
   function stopCamera() {
