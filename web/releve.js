@@ -53,6 +53,7 @@ var OrbelineReleve = (function () {
     shown = 0;
     element('codes').hidden = false;
     drawShown();
+    turn();
   }
   function drawShown() {
     var at = shown;
@@ -74,7 +75,31 @@ var OrbelineReleve = (function () {
     shown = Math.max(0, Math.min(codes.length - 1, shown + by));
     drawShown();
   }
+  // Unless the teacher steps by hand, each code stays a few seconds and the
+  // next comes, the last followed by the first: the other device reads them
+  // in any order, so a tablet is collected with no touch but the first.
+  var SHOWN_MS = 2500;
+  var turning = null;
+  function turn() {
+    stopTurning();
+    if (!element('defiler').checked || codes.length < 2) return;
+    turning = window.setInterval(function () {
+      if (!panel || element('codes').hidden) { stopTurning(); return; }
+      shown = (shown + 1) % codes.length;
+      drawShown();
+    }, SHOWN_MS);
+  }
+  function stopTurning() {
+    if (turning !== null) window.clearInterval(turning);
+    turning = null;
+  }
+  function byHand(by) {
+    element('defiler').checked = false;
+    stopTurning();
+    step(by);
+  }
   function hideCodes() {
+    stopTurning();
     element('codes').hidden = true;
     element('code').textContent = '';
   }
@@ -191,8 +216,9 @@ var OrbelineReleve = (function () {
   function wire(given) {
     panel = given;
     element('relever').addEventListener('click', showCodes);
-    element('code-avant').addEventListener('click', function () { step(-1); });
-    element('code-apres').addEventListener('click', function () { step(1); });
+    element('code-avant').addEventListener('click', function () { byHand(-1); });
+    element('code-apres').addEventListener('click', function () { byHand(1); });
+    element('defiler').addEventListener('change', turn);
     element('releve-fini').addEventListener('click', finished);
     element('releve-fermer').addEventListener('click', hideCodes);
     element('lire').addEventListener('click', openCamera);
@@ -200,6 +226,7 @@ var OrbelineReleve = (function () {
   }
   // The panel closes: the camera with it.
   function closing() {
+    stopTurning();
     if (timer !== null || stream) stopCamera();
     panel = null;
   }

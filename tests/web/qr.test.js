@@ -50,6 +50,8 @@ async function device(rows) {
 }
 // The sender's codes, each as the picture the panel shows (PNG, base64).
 async function pictures({ page, panel }) {
+  // By hand, one after another (the codes' own turning is tested apart).
+  await panel.locator('#defiler').evaluate((box) => { box.checked = false; });
   await panel.locator('#relever').click();
   await panel.locator('#codes').waitFor();
   const shots = [];
@@ -230,5 +232,24 @@ test('a computer\'s native relevé page and a tablet\'s codes end in one noteboo
     await a.context.close();
     await c.context.close();
     fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('left alone, the codes follow one another, the last by the first; a step by hand stops them', async () => {
+  const a = await device(rowsOf(['ANA', 'BOB'], 20));
+  try {
+    await a.panel.locator('#relever').click();
+    const numero = a.panel.locator('#code-numero');
+    await until(a.page, 'code 1', async () => /^Code 1 sur 2 /.test(await numero.textContent()));
+    await until(a.page, 'code 2 by itself', async () => /^Code 2 sur 2 /.test(await numero.textContent()));
+    await until(a.page, 'code 1 again', async () => /^Code 1 sur 2 /.test(await numero.textContent()));
+    await a.panel.locator('#code-apres').click();
+    assert.strictEqual(await a.panel.locator('#defiler').isChecked(), false);
+    assert.match(await numero.textContent(), /^Code 2 sur 2 /);
+    await a.page.waitForTimeout(3000);
+    assert.match(await numero.textContent(), /^Code 2 sur 2 /, 'still the code stepped to');
+    assert.deepStrictEqual(a.errors, []);
+  } finally {
+    await a.context.close();
   }
 });
