@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -10,7 +11,10 @@
 
 #include "console/cp437.hpp"
 #include "notebook/csv.hpp"
+#include "notebook/merge.hpp"
+#include "notebook/pack.hpp"
 #include "notebook/report.hpp"
+#include "notebook/session_id.hpp"
 #include "platform/pacing.hpp"
 #include "stores/page_import.hpp"
 
@@ -107,5 +111,66 @@ EMSCRIPTEN_KEEPALIVE char* orbeline_import(const char* stored, const char* bytes
 
 EMSCRIPTEN_KEEPALIVE void orbeline_free(char* text) {
     std::free(text);
+}
+
+// One file of several the teacher chose: the rows of its bytes that `stored`
+// lacks, with the line that says what it gave: "added;unreadable\n" then
+// countLine's line, then the rows to append, one CSV line each.
+EMSCRIPTEN_KEEPALIVE char* orbeline_import_named(const char* stored, const char* name,
+                                                 const char* bytes, int size) {
+    using namespace orbeline::notebook;
+    const ReadResult read =
+        readNotebook(std::string_view(bytes, size > 0 ? static_cast<std::size_t>(size) : 0));
+    const Merge merge = rowsToAppend(readNotebook(stored).rows, {read.rows});
+    std::string text = std::to_string(merge.added.size()) + ";" +
+                       std::to_string(read.unreadable.size()) + "\n" +
+                       countLine(name, merge.counts.front()) + "\n";
+    for (const Row& row : merge.added) text += csvLine(row);
+    return copied(text);
+}
+
+// This device's name in its codes, from two random 32-bit numbers the page
+// draws once and keeps.
+EMSCRIPTEN_KEEPALIVE char* orbeline_device_id(unsigned high, unsigned low) {
+    return copied(orbeline::notebook::deviceId((std::uint64_t{high} << 32) | low));
+}
+
+// The QR codes' texts that carry `csv`'s rows (those of `since`, "AAAA-MM-JJ",
+// and after it; all for ""), from `device`: one a line.
+EMSCRIPTEN_KEEPALIVE char* orbeline_pack(const char* csv, const char* device, const char* since) {
+    using namespace orbeline::notebook;
+    std::string text;
+    for (const std::string& code : packRows(rowsSince(readNotebook(csv).rows, since), device))
+        text += code + "\n";
+    return copied(text);
+}
+
+namespace {
+orbeline::notebook::Collection collection;  // the codes read since the camera opened
+}
+
+// The camera opened again: nothing read yet.
+EMSCRIPTEN_KEEPALIVE void orbeline_collect_restart() {
+    collection = orbeline::notebook::Collection();
+}
+
+// One code read: "<kind>\n<message>\n", kind one of refused, read, again,
+// complete; complete: then the rows `stored` lacks, one CSV line each.
+EMSCRIPTEN_KEEPALIVE char* orbeline_collect(const char* stored, const char* code) {
+    using namespace orbeline::notebook;
+    Collection::Outcome outcome = collection.add(code);
+    static constexpr const char* kinds[] = {"refused", "read", "again", "complete"};
+    std::string text = std::string(kinds[outcome.kind]) + "\n" + outcome.message + "\n";
+    if (outcome.kind == Collection::Outcome::kComplete)
+        for (const Row& row : rowsToAppend(readNotebook(stored).rows, {outcome.rows}).added)
+            text += csvLine(row);
+    return copied(text);
+}
+
+// The devices begun and not complete, one a line, each with its missing parts.
+EMSCRIPTEN_KEEPALIVE char* orbeline_collect_missing() {
+    std::string text;
+    for (const std::string& line : collection.stillMissing()) text += line + "\n";
+    return copied(text);
 }
 }

@@ -71,6 +71,38 @@ var OrbelineBridge = (function () {
       return { added: Number(counts[0]), unreadable: Number(counts[1]),
                lines: linesOf(answer.slice(first + 1)) };
     },
+    // The same for one of several files the teacher chose, named: also the
+    // line that says how many rows it gave and how many were already there.
+    newRowsNamed: function (name, stored, bytes) {
+      var answer = call('orbeline_import_named', [stored, name, bytes]);
+      var first = answer.indexOf('\n');
+      var second = answer.indexOf('\n', first + 1);
+      var counts = answer.slice(0, first).split(';');
+      return { added: Number(counts[0]), unreadable: Number(counts[1]),
+               line: answer.slice(first + 1, second), lines: linesOf(answer.slice(second + 1)) };
+    },
+    // This device's name in its QR codes, from two random 32-bit numbers.
+    deviceId: function (high, low) { return call('orbeline_device_id', [high >>> 0, low >>> 0]); },
+    // The QR codes' texts that carry a file's rows (of `since`, "AAAA-MM-JJ",
+    // and after; '' for all) from `device`.
+    pack: function (file, device, since) {
+      return call('orbeline_pack', [file, device, since || '']).split('\n').filter(Boolean);
+    },
+    // The codes read since the camera opened: none.
+    collectRestart: function () { Module._orbeline_collect_restart(); },
+    // One code read: { kind (refused, read, again, complete), message, lines }:
+    // complete, the rows of its device that `stored` lacks.
+    collect: function (stored, code) {
+      var answer = call('orbeline_collect', [stored, code]);
+      var first = answer.indexOf('\n');
+      var second = answer.indexOf('\n', first + 1);
+      return { kind: answer.slice(0, first), message: answer.slice(first + 1, second),
+               lines: linesOf(answer.slice(second + 1)) };
+    },
+    // The devices begun and not complete, each with its missing parts.
+    collectMissing: function () {
+      return call('orbeline_collect_missing', []).split('\n').filter(Boolean);
+    },
     linesOf: linesOf,
   };
 })();

@@ -243,6 +243,47 @@ var OrbelineNotebook = (function () {
     });
   }
 
+  // Several files at once (one from each computer of the class): one after
+  // another, so that a row two of them hold is counted once, for the first;
+  // a line for each file.
+  function importSeveral(files) {
+    if (!store.ready()) {
+      say('Lecture du carnet… Importez les fichiers une fois le carnet lu.');
+      return;
+    }
+    var said = [];
+    var next = Promise.resolve();
+    files.forEach(function (f) {
+      next = next.then(function () { return f.arrayBuffer(); }).then(function (b) {
+        var line = '';
+        return OrbelineStore.importFile(store, new Uint8Array(b), function (stored, bytes) {
+          var result = OrbelineBridge.newRowsNamed(f.name, stored, bytes);
+          line = result.line + (result.unreadable > 0
+              ? ', ' + result.unreadable + ' ligne(s) illisible(s) laissée(s) de côté' : '');
+          return result;
+        }, waiting).then(function (result) {
+          if (result.lines.length) noteUnsaved();
+          said.push(line + '.');
+        });
+      });
+    });
+    next.then(function () {
+      say(said.join(' '));
+      refresh();
+    }, function () {
+      say(said.concat(['Le stockage de ce navigateur est plein : les carnets suivants n\u2019ont pas pu être gardés.']).join(' '));
+      refresh();
+    });
+  }
+
+  // Collecting by QR code (web/releve.js), with what it needs of the panel.
+  function wireReleve() {
+    OrbelineReleve.wire({
+      element: element, store: store, waiting: waiting, say: say, storage: storage,
+      changed: function (added) { if (added) noteUnsaved(); refresh(); },
+    });
+  }
+
   function wire() {
     var d = frame.contentDocument;
     element('actif').addEventListener('change', function () {
@@ -280,12 +321,15 @@ var OrbelineNotebook = (function () {
     element('exporter').addEventListener('click', download);
     element('importer').addEventListener('click', function () { element('fichier').click(); });
     element('fichier').addEventListener('change', function () {
-      var f = element('fichier').files[0];
-      if (!f) return;
-      // The bytes as they are: the program's reader knows a spreadsheet's
-      // Windows-1252 from UTF-8.
-      f.arrayBuffer().then(function (b) { importBytes(new Uint8Array(b)); });
+      var files = Array.prototype.slice.call(element('fichier').files);
       element('fichier').value = '';
+      if (files.length === 1) {
+        // The bytes as they are: the program's reader knows a spreadsheet's
+        // Windows-1252 from UTF-8.
+        files[0].arrayBuffer().then(function (b) { importBytes(new Uint8Array(b)); });
+      } else if (files.length > 1) {
+        importSeveral(files);
+      }
     });
     var asked = null;   // the rows the teacher is asked about
     element('effacer').addEventListener('click', function () {
@@ -303,6 +347,7 @@ var OrbelineNotebook = (function () {
         waiting.splice(0, erased);
         full = false;
         keep(UNSAVED_KEY, null);
+        OrbelineReleve.erased();
         reportShown = false;
         element('rapport').hidden = true;
         element('imprimer').hidden = true;
@@ -313,6 +358,7 @@ var OrbelineNotebook = (function () {
         refresh();
       });
     });
+    wireReleve();
     element('fermer').addEventListener('click', close);
     d.addEventListener('keydown', function (e) { if (e.key === 'Escape') close(); });
   }
@@ -345,6 +391,7 @@ var OrbelineNotebook = (function () {
   }
   function close() {
     if (!open) return;
+    OrbelineReleve.closing();
     open = false;
     loaded = false;
     reportShown = false;
