@@ -91,6 +91,10 @@ TEST_F(ClassMerge, TheReportOfSeveralNotebooksCountsEachRowOnce) {
                                                    "2026-10-31", "--par-eleve", "--sortie", page});
     EXPECT_EQ(period.ending.status, 0) << period.err;
     EXPECT_NE(fileText(page).find(read + ", dont 41 de la période"), std::string::npos);
+    const Captured help = runCaptured(kProgram, {"--help"});
+    for (const char* option : {"--bilan FICHIER...", "--fusionner FICHIER...", "--releve FICHIER",
+                               "--depuis AAAA-MM-JJ", "--releve-du-poste"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
 }
 
 class SeveralRefusals : public ::testing::TestWithParam<Refusal> {};
