@@ -319,7 +319,7 @@ std::string NotebookFile::appendUnderLock(
     if (ok) {
         const std::vector<notebook::Row> rows = toAppend(notebook::readNotebook(text).rows);
         // A row a power cut left unfinished keeps its bytes; ours start on a line.
-        if (!rows.empty() && !text.empty() && text.back() != '\n') lines = "\n";
+        if (!rows.empty() && !text.empty() && text.back() != '\n') lines.push_back('\n');
         for (const notebook::Row& row : rows) lines += notebook::csvLine(row, layout_, separator_);
         if (!rows.empty()) {
             ok = writeAll(fd_, lines);
