@@ -348,32 +348,61 @@ TEST_F(ClassMerge, TheMenusReleveOpensThePageInTheBrowser) {
     EXPECT_NE(fileText(opened).find("<h2>1 sur "), std::string::npos);
 }
 
+// One pupil's training set in a run on a notebook of its own: the session
+// identifier of its rows.
+std::string sessionOfARun(const std::string& path,
+                          std::vector<std::pair<std::string, std::string>> environment,
+                          std::vector<std::string> more = {}) {
+    PtyOptions options;
+    options.program = kProgram;
+    options.arguments = {"--carnet", path};
+    options.arguments.insert(options.arguments.end(), more.begin(), more.end());
+    options.environment = std::move(environment);
+    PtySession session(options);
+    TerminalPupil pupil(session);
+    pupil.startUpTo('1');
+    pupil.signInNew("ana", "CP");
+    pupil.choose('2');
+    for (int i = 1; i <= 10; ++i) pupil.answerTrial(20, true);
+    pupil.answerContinue("NON");
+    EXPECT_EQ(pupil.finish().status, 0);
+    const ReadResult read = readNotebook(fileText(path));
+    if (read.rows.empty()) return {};
+    std::set<std::string> sessions;
+    for (const Row& row : read.rows) sessions.insert(row[kSession]);
+    EXPECT_EQ(sessions.size(), 1u);
+    return read.rows[0][kSession];
+}
+
+void expectRandomPart(const std::string& id) {
+    const std::optional<SessionIdParts> parts = parseSessionId(id);
+    ASSERT_TRUE(parts.has_value()) << id;
+    EXPECT_EQ(parts->device.size(), 8u) << id;
+    EXPECT_EQ(parts->device.find_first_not_of(kRandomAlphabet), std::string::npos) << id;
+}
+
 // Two runs on two computers started the same second no longer share a
 // session: the identifier ends in a part drawn at random.
 TEST_F(ClassMerge, ARunsSessionCarriesARandomPart) {
-    std::set<std::string> sessions;
-    for (int run = 0; run < 2; ++run) {
-        const std::string path = folder_ + "/s" + std::to_string(run) + ".csv";
-        PtyOptions options;
-        options.program = kProgram;
-        options.arguments = {"--carnet", path};
-        PtySession session(options);
-        TerminalPupil pupil(session);
-        pupil.startUpTo('1');
-        pupil.signInNew("ana", "CP");
-        pupil.choose('2');
-        for (int i = 1; i <= 10; ++i) pupil.answerTrial(20, true);
-        pupil.answerContinue("NON");
-        EXPECT_EQ(pupil.finish().status, 0);
-        const ReadResult read = readNotebook(fileText(path));
-        ASSERT_FALSE(read.rows.empty());
-        const std::optional<SessionIdParts> parts = parseSessionId(read.rows[0][kSession]);
-        ASSERT_TRUE(parts.has_value()) << read.rows[0][kSession];
-        EXPECT_EQ(parts->device.size(), 8u) << read.rows[0][kSession];
-        EXPECT_EQ(parts->device.find_first_not_of(kRandomAlphabet), std::string::npos);
-        sessions.insert(read.rows[0][kSession]);
-    }
-    EXPECT_EQ(sessions.size(), 2u);
+    const std::string first = sessionOfARun(folder_ + "/s1.csv", {});
+    const std::string second = sessionOfARun(folder_ + "/s2.csv", {});
+    expectRandomPart(first);
+    expectRandomPart(second);
+    EXPECT_NE(first, second);
+}
+
+// Without getentropy the part comes from the process and the clock, still
+// apart from another run's, and the journal says so.
+TEST_F(ClassMerge, WithoutGetentropyTheSessionIsStillApartAndJournalled) {
+    const std::vector<std::pair<std::string, std::string>> failing = {
+        {"LD_PRELOAD", ORBELINE_ENTROPY_FAILS}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    const std::string journal = folder_ + "/journal.txt";
+    const std::string first = sessionOfARun(folder_ + "/s1.csv", failing, {"--journal", journal});
+    const std::string second = sessionOfARun(folder_ + "/s2.csv", failing);
+    expectRandomPart(first);
+    expectRandomPart(second);
+    EXPECT_NE(first, second);
+    EXPECT_NE(fileText(journal).find("getentropy"), std::string::npos) << fileText(journal);
 }
 
 }  // namespace
