@@ -286,7 +286,7 @@ bool NotebookFile::writeRow(const notebook::Row& row) {
 
 std::string NotebookFile::appendUnderLock(
     const std::function<std::vector<notebook::Row>(const std::vector<notebook::Row>&)>& toAppend) {
-    held_ = false;
+    // Held past open()'s wait: tried once more, not waited for again.
     if (fd_ < 0 && !reopen()) {
         if (!refusal_.empty()) return refusal_;
         if (held_)

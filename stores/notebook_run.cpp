@@ -253,11 +253,11 @@ std::string joined(const std::vector<std::string>& paths) {
 int writeReport(const std::vector<std::string>& notebookPaths, const std::string& outputPath,
                 bool pagePerPupil, const notebook::Period& period) {
     std::vector<std::vector<notebook::Row>> inputs;
-    std::vector<struct stat> read(notebookPaths.size());
+    std::vector<struct stat> seen(notebookPaths.size());
     notebook::ReadResult all;
     for (std::size_t i = 0; i < notebookPaths.size(); ++i) {
         notebook::ReadResult one;
-        if (const std::string why = readNotebookAt(notebookPaths[i], one, read[i]); !why.empty())
+        if (const std::string why = readNotebookAt(notebookPaths[i], one, seen[i]); !why.empty())
             return refuse(why);
         // Lines left unread are named with their notebook when there are several.
         for (notebook::Unreadable& line : one.unreadable) {
@@ -268,7 +268,7 @@ int writeReport(const std::vector<std::string>& notebookPaths, const std::string
         inputs.push_back(std::move(one.rows));
     }
     if (!outputPath.empty())
-        for (const struct stat& notebook : read)
+        for (const struct stat& notebook : seen)
             if (const std::string why = whyNotOver(outputPath, notebook); !why.empty())
                 return refuse(why);
     // One notebook keeps its own order; several are one set of rows.
