@@ -2,6 +2,8 @@
 // place where a run error or an exception becomes a report and an orderly end.
 #include <iconv.h>
 #include <langinfo.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -18,13 +20,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/journal_sinks.hpp"
-#include "stores/notebook_run.hpp"
 #include "app/session.hpp"
 #include "app/start_up.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "platform/journal.hpp"
+#include "stores/notebook_run.hpp"
 #include "terminal/terminal_platform.hpp"
 #include "version.hpp"
 #ifdef ORBELINE_HAVE_WINDOW
@@ -39,8 +43,11 @@ constexpr std::string_view kHelp =
     "Usage : orbeline [--fenetre | --plein-ecran | --terminal] [--carnet FICHIER]\n"
     "                 [--journal FICHIER]\n"
     "        orbeline --carnet-de-la-classe\n"
-    "        orbeline --bilan FICHIER [--du AAAA-MM-JJ] [--au AAAA-MM-JJ]\n"
+    "        orbeline --bilan FICHIER... [--du AAAA-MM-JJ] [--au AAAA-MM-JJ]\n"
     "                 [--sortie BILAN.html] [--par-eleve]\n"
+    "        orbeline --carnet CLASSE.csv --fusionner FICHIER...\n"
+    "        orbeline --releve FICHIER [--depuis AAAA-MM-JJ] [--sortie RELEVE.html]\n"
+    "        orbeline --releve-du-poste\n"
     "        orbeline [--help | --version]\n"
     "\n"
     "Lancé depuis le menu des applications, le programme ouvre sa propre fenêtre\n"
@@ -65,14 +72,30 @@ constexpr std::string_view kHelp =
     "  --carnet-de-la-classe\n"
     "                 ouvre la fenêtre avec le carnet ORBELINE/carnet.csv du dossier\n"
     "                 Documents (créé au besoin)\n"
-    "  --bilan FICHIER\n"
+    "  --bilan FICHIER...\n"
     "                 écrit le bilan du carnet FICHIER, une page HTML à ouvrir dans\n"
-    "                 un navigateur et à imprimer, sur la sortie standard\n"
+    "                 un navigateur et à imprimer, sur la sortie standard ; de\n"
+    "                 plusieurs carnets, chaque ligne comptée une fois\n"
     "  --sortie BILAN.html\n"
-    "                 avec --bilan : écrit la page dans ce fichier\n"
+    "                 avec --bilan ou --releve : écrit la page dans ce fichier\n"
     "  --par-eleve    avec --bilan : une page imprimée par élève\n"
     "  --du AAAA-MM-JJ, --au AAAA-MM-JJ\n"
     "                 avec --bilan : le bilan de ces jours seulement (compris)\n"
+    "  --fusionner FICHIER...\n"
+    "                 avec --carnet CLASSE.csv : ajoute à la fin de CLASSE.csv les\n"
+    "                 lignes des carnets FICHIER qu'il n'a pas encore (celles des\n"
+    "                 autres ordinateurs, apportées sur une clé USB), sans rien\n"
+    "                 changer à ce qu'il contient\n"
+    "  --releve FICHIER\n"
+    "                 écrit le relevé du carnet FICHIER : une page de codes QR que\n"
+    "                 la page d'ORBELINE d'un autre appareil lit avec sa caméra\n"
+    "                 (« Relever un autre appareil »), par défaut à côté du carnet,\n"
+    "                 releve-AAAA-MM-JJ.html\n"
+    "  --depuis AAAA-MM-JJ\n"
+    "                 avec --releve : les lignes de ce jour et des suivants\n"
+    "  --releve-du-poste\n"
+    "                 écrit le relevé du carnet de la classe (Documents/ORBELINE)\n"
+    "                 et l'ouvre dans le navigateur\n"
     "  --journal FICHIER\n"
     "                 note dans FICHIER les incidents que l'élève n'a pas à voir\n"
     "                 (sans cette option : le journal du système, journalctl -t\n"
@@ -102,7 +125,7 @@ void complain(const std::string& message) {
     writeOut(2, "orbeline : " + message + "\n");
 }
 
-enum class Action { Run, Help, Version, Report };
+enum class Action { Run, Help, Version, Report, Merge, Releve, ReleveHere };
 // Where the run goes: the window when there is no terminal, unless told.
 enum class Front { Chosen, Window, FullScreen, Terminal };
 
@@ -113,8 +136,13 @@ struct Arguments {
     std::string notebook;
     bool classNotebook = false;
     // --bilan's notebook, --sortie's page, --par-eleve.
-    std::string reportOf;
+    std::vector<std::string> reportOf;
     std::string reportTo;
+    // --fusionner's notebooks; --releve's notebook and --depuis.
+    std::vector<std::string> mergeOf;
+    bool merging = false;
+    std::string releveOf;
+    std::string since;
     bool pagePerPupil = false;
     orbeline::notebook::Period period;  // --du, --au
     // --journal's file; empty: the system log.
@@ -124,7 +152,8 @@ struct Arguments {
 // The options that take a file name after them.
 bool takesFile(std::string_view argument) {
     return argument == "--carnet" || argument == "--bilan" || argument == "--sortie" ||
-           argument == "--journal" || argument == "--du" || argument == "--au";
+           argument == "--journal" || argument == "--du" || argument == "--au" ||
+           argument == "--fusionner" || argument == "--releve" || argument == "--depuis";
 }
 
 // Every argument must be an option we know; the first action decides, and
@@ -137,18 +166,20 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
         const std::string_view argument(argv[i]);
         if (takesFile(argument)) {
             if (i + 1 >= argc || std::string_view(argv[i + 1]).empty()) {
-                complain(std::string(argument == "--du" || argument == "--au"
-                                         ? "il manque la date après "
-                                         : "il manque le nom du fichier après ") +
-                         std::string(argument) +
-                         " (orbeline --help donne les options)");
+                complain(
+                    std::string(argument == "--du" || argument == "--au" || argument == "--depuis"
+                                    ? "il manque la date après "
+                                    : "il manque le nom du fichier après ") +
+                    std::string(argument) + " (orbeline --help donne les options)");
                 return std::nullopt;
             }
             const std::string file = argv[++i];
             // One notebook per report and one page: a second would be
             // silently dropped.
             if ((argument == "--bilan" && !arguments.reportOf.empty()) ||
-                (argument == "--sortie" && !arguments.reportTo.empty())) {
+                (argument == "--sortie" && !arguments.reportTo.empty()) ||
+                (argument == "--fusionner" && arguments.merging) ||
+                (argument == "--releve" && !arguments.releveOf.empty())) {
                 complain(std::string(argument) +
                          " ne se donne qu'une fois (orbeline --help donne les options)");
                 return std::nullopt;
@@ -158,15 +189,30 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
             if (argument == "--journal") arguments.journal = file;
             if (argument == "--du") arguments.period.from = file;
             if (argument == "--au") arguments.period.to = file;
-            if (argument == "--bilan") {
-                arguments.reportOf = file;
-                if (!action) action = Action::Report;
+            if (argument == "--depuis") arguments.since = file;
+            if (argument == "--releve") {
+                arguments.releveOf = file;
+                if (!action) action = Action::Releve;
+            }
+            // The notebooks that follow, up to the next option.
+            if (argument == "--bilan" || argument == "--fusionner") {
+                std::vector<std::string>& files =
+                    argument == "--bilan" ? arguments.reportOf : arguments.mergeOf;
+                files.push_back(file);
+                while (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0')
+                    files.emplace_back(argv[++i]);
+                if (argument == "--fusionner") arguments.merging = true;
+                if (!action) action = argument == "--bilan" ? Action::Report : Action::Merge;
             }
             continue;
         }
         if (argument == "--carnet-de-la-classe") {
             arguments.classNotebook = true;
             if (!front) front = Front::Window;
+            continue;
+        }
+        if (argument == "--releve-du-poste") {
+            if (!action) action = Action::ReleveHere;
             continue;
         }
         if (argument == "--par-eleve") {
@@ -195,14 +241,29 @@ std::optional<Arguments> parseArguments(int argc, char** argv) {
     }
     arguments.action = action.value_or(Action::Run);
     arguments.front = front.value_or(Front::Chosen);
-    if (arguments.action != Action::Report &&
-        (!arguments.reportTo.empty() || arguments.pagePerPupil)) {
-        complain("--sortie et --par-eleve vont avec --bilan FICHIER (orbeline --help donne les "
-                 "options)");
+    if (arguments.action == Action::Merge && arguments.notebook.empty()) {
+        complain(
+            "--fusionner va avec --carnet CLASSE.csv, le carnet qui reçoit les lignes "
+            "(orbeline --help donne les options)");
         return std::nullopt;
     }
-    if (const std::string why = orbeline::notebook::periodRefusal(
-            arguments.period, arguments.action == Action::Report);
+    if (arguments.action != Action::Releve && !arguments.since.empty()) {
+        complain("--depuis va avec --releve FICHIER (orbeline --help donne les options)");
+        return std::nullopt;
+    }
+    if (arguments.action == Action::Releve && arguments.pagePerPupil) {
+        complain("--par-eleve va avec --bilan FICHIER (orbeline --help donne les options)");
+        return std::nullopt;
+    }
+    if (arguments.action != Action::Report && arguments.action != Action::Releve &&
+        (!arguments.reportTo.empty() || arguments.pagePerPupil)) {
+        complain(
+            "--sortie et --par-eleve vont avec --bilan FICHIER (orbeline --help donne les "
+            "options)");
+        return std::nullopt;
+    }
+    if (const std::string why =
+            orbeline::notebook::periodRefusal(arguments.period, arguments.action == Action::Report);
         !why.empty()) {
         complain(why);
         return std::nullopt;
@@ -224,7 +285,8 @@ std::string_view ctypeLocale() {
 bool isUtf8(std::string_view codeset) {
     std::string plain;
     for (char c : codeset)
-        if (c != '-' && c != '_') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c != '-' && c != '_')
+            plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return plain == "utf8";
 }
 
@@ -363,6 +425,70 @@ int runInWindow(bool fullScreen, orbeline::NotebookRun& notebook) {
 }
 #endif
 
+// Started from the menu: a page in the browser is what the teacher sees, so
+// the page, or the page that says why there is none.
+bool openInBrowser(const std::string& path) {
+    pid_t child = 0;
+    char* const args[] = {const_cast<char*>("xdg-open"), const_cast<char*>(path.c_str()), nullptr};
+    if (::posix_spawnp(&child, "xdg-open", nullptr, nullptr, args, environ) != 0) {
+        orbeline::journal::record("releve", "xdg-open", errno);
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// When no terminal reads the error output, the line also goes to a page of
+// its own in the browser.
+int releveRefused(const std::string& line) {
+    complain(line);
+    if (::isatty(2)) return 2;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string path =
+        std::string(runtime != nullptr && *runtime != '\0' ? runtime : "/tmp") +
+        "/orbeline-releve-" + std::to_string(::getpid()) + ".html";
+    std::string escaped;
+    for (char c : line)
+        escaped += c == '<'   ? std::string("&lt;")
+                   : c == '&' ? std::string("&amp;")
+                              : std::string(1, c);
+    if (FILE* out = std::fopen(path.c_str(), "w")) {
+        std::fprintf(out,
+                     "<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\">"
+                     "<title>ORBELINE — relevé impossible</title></head><body style=\"font:1.4rem "
+                     "sans-serif;margin:2rem\"><h1>Le relevé de ce poste n'a pas pu être "
+                     "écrit</h1><p>%s</p></body></html>\n",
+                     escaped.c_str());
+        if (std::fclose(out) == 0) openInBrowser(path);
+    }
+    return 2;
+}
+
+// --releve-du-poste: the class notebook's relevé, opened in the browser.
+int releveHere() {
+    std::string why;
+    const std::string notebook = orbeline::classNotebookPath(why);
+    if (notebook.empty())
+        return releveRefused("le carnet de la classe est introuvable : " + why + ".");
+    if (::access(notebook.c_str(), F_OK) != 0)
+        return releveRefused("le carnet de la classe « " + notebook +
+                             " » n'existe pas encore : aucun élève n'a travaillé avec le carnet "
+                             "sur ce poste.");
+    std::string output;
+    std::string said;
+    why = orbeline::writeReleve(notebook, {}, output, said);
+    if (!why.empty()) return releveRefused(why);
+    writeOut(1, said + "\n");
+    if (!openInBrowser(output)) {
+        complain("la page n'a pas pu être ouverte dans le navigateur : ouvrez « " + output +
+                 " » vous-même.");
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -397,6 +523,21 @@ int main(int argc, char** argv) {
     if (action == Action::Report)
         return orbeline::writeReport(arguments->reportOf, arguments->reportTo,
                                      arguments->pagePerPupil, arguments->period);
+    if (action == Action::Merge)
+        return orbeline::mergeInto(arguments->notebook, arguments->mergeOf);
+    if (action == Action::Releve) {
+        std::string output = arguments->reportTo;
+        std::string said;
+        const std::string why =
+            orbeline::writeReleve(arguments->releveOf, arguments->since, output, said);
+        if (!why.empty()) {
+            complain(why);
+            return 2;
+        }
+        writeOut(1, said + "\n");
+        return 0;
+    }
+    if (action == Action::ReleveHere) return releveHere();
     // The class notebook is opened before anything is shown: a notebook that
     // cannot be kept stops the program with one line, the terminal untouched.
     orbeline::NotebookRun notebook;
@@ -434,8 +575,9 @@ int main(int argc, char** argv) {
                          "a pas d'affichage graphique : lancez orbeline dans un terminal, sans "
                          "redirection.");
             else
-                complain("ni terminal ni affichage graphique : lancez orbeline depuis le bureau "
-                         "ou dans un terminal.");
+                complain(
+                    "ni terminal ni affichage graphique : lancez orbeline depuis le bureau "
+                    "ou dans un terminal.");
             return 2;
         }
 #else
@@ -445,8 +587,9 @@ int main(int argc, char** argv) {
     if (front != Front::Terminal) {
 #ifdef ORBELINE_HAVE_WINDOW
         if (!orbeline::window::displayAvailable()) {
-            complain("aucun affichage graphique pour la fenêtre (DISPLAY n'est pas défini) ; "
-                     "lancez orbeline --terminal dans un terminal.");
+            complain(
+                "aucun affichage graphique pour la fenêtre (DISPLAY n'est pas défini) ; "
+                "lancez orbeline --terminal dans un terminal.");
             return 2;
         }
         try {

@@ -8,7 +8,10 @@
 #include <ZXing/MultiFormatWriter.h>
 #include <ZXing/ReadBarcode.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "notebook/csv.hpp"
@@ -163,4 +166,28 @@ BENCHMARK(BM_AppendTo15YearsAgain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// `orbeline_bench_merge --write-notebooks DIR`: the fifteen notebooks as the
+// files DIR/poste-1.csv … poste-15.csv, for the whole program's measure
+// (scripts/bench-merge); otherwise the benchmarks.
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--write-notebooks") {
+        for (std::size_t d = 0; d < deviceYears().size(); ++d) {
+            std::string text = fileStart();
+            for (const Row& row : deviceYears()[d]) text += csvLine(row);
+            const std::string path =
+                std::string(argv[2]) + "/poste-" + std::to_string(d + 1) + ".csv";
+            std::ofstream out(path, std::ios::binary);
+            out << text;
+            if (!out.flush()) {
+                std::fprintf(stderr, "%s: cannot be written\n", path.c_str());
+                return 1;
+            }
+        }
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

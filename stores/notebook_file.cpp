@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 
+#include "notebook/session_id.hpp"
 #include "platform/journal.hpp"
 
 namespace orbeline {
@@ -91,8 +93,22 @@ void stampNow(notebook::Row& row) {
     notebook::stampDate(row, local, local.tm_gmtoff);
 }
 
+std::uint64_t randomBits() {
+    std::uint64_t bits = 0;
+    if (::getentropy(&bits, sizeof bits) == 0) return bits;
+    journal::record(kWhere, "getentropy pour l'identifiant de la séance", errno);
+    // Still apart from another device's: the process number and the clock's
+    // nanoseconds, mixed so that both reach the low bits.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    bits = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^
+           static_cast<std::uint64_t>(now.tv_nsec) * 0xBF58476D1CE4E5B9ull ^
+           static_cast<std::uint64_t>(now.tv_sec);
+    return bits ^ (bits >> 29);
+}
+
 std::string sessionName() {
-    return stamp("%Y%m%d-%H%M%S") + "-" + std::to_string(::getpid());
+    return notebook::sessionId(localNow(), randomBits());
 }
 
 NotebookFile::NotebookFile(std::string path, std::vector<std::string> spareFolders)
@@ -266,6 +282,59 @@ bool NotebookFile::writeRow(const notebook::Row& row) {
     unlockFile(fd_);
     if (!ok) closeFile();
     return ok;
+}
+
+std::string NotebookFile::appendUnderLock(
+    const std::function<std::vector<notebook::Row>(const std::vector<notebook::Row>&)>& toAppend) {
+    // Held past open()'s wait: tried once more, not waited for again.
+    if (fd_ < 0 && !reopen()) {
+        if (!refusal_.empty()) return refusal_;
+        if (held_)
+            return "un autre programme le garde verrouillé (un programme bloqué ?) ; "
+                   "réessayez quand il sera fermé";
+        return reasonOf(errno);
+    }
+    const Lock lock = lockFile(fd_, true);
+    if (lock == Lock::Held)
+        return "un autre programme le garde verrouillé (un programme bloqué ?) ; réessayez "
+               "quand il sera fermé";
+    if (lock == Lock::Failed) return reasonOf(errno);
+    struct stat before {};
+    bool ok = ::fstat(fd_, &before) == 0;
+    std::string text;
+    if (ok) {
+        text.resize(static_cast<std::size_t>(before.st_size));
+        std::size_t done = 0;
+        while (ok && done < text.size()) {
+            const ssize_t n =
+                ::pread(fd_, text.data() + done, text.size() - done, static_cast<off_t>(done));
+            if (n <= 0)
+                ok = false;
+            else
+                done += static_cast<std::size_t>(n);
+        }
+        if (!ok) journal::record(kWhere, "lecture du carnet pour une fusion", errno);
+    }
+    std::string lines;
+    if (ok) {
+        const std::vector<notebook::Row> rows = toAppend(notebook::readNotebook(text).rows);
+        // A row a power cut left unfinished keeps its bytes; ours start on a line.
+        if (!rows.empty() && !text.empty() && text.back() != '\n') lines.push_back('\n');
+        for (const notebook::Row& row : rows) lines += notebook::csvLine(row, layout_, separator_);
+        if (!rows.empty()) {
+            ok = writeAll(fd_, lines);
+            if (!ok) journal::record(kWhere, "écriture des lignes d'une fusion", errno);
+            if (ok && ::fsync(fd_) != 0) {
+                journal::record(kWhere, "fsync des lignes d'une fusion", errno);
+                ok = false;
+            }
+            if (!ok && ::ftruncate(fd_, before.st_size) != 0)
+                journal::record(kWhere, "retour du carnet à sa taille avant la fusion", errno);
+        }
+    }
+    const int error = errno;
+    unlockFile(fd_);
+    return ok ? std::string() : reasonOf(error);
 }
 
 void NotebookFile::writePending() {

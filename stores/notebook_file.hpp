@@ -9,6 +9,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,16 @@ public:
     // spare file. The French lines to show when rows could not be written
     // to the notebook; empty when all are there.
     std::vector<std::string> finish();
+
+    // After open(): under the lock, waited for its bounded time, the rows the
+    // notebook holds go to `toAppend`, and the rows it gives are written at
+    // the end in one write, in the file's order of columns, on the disk
+    // before the lock goes; nothing already there is rewritten, and a
+    // failed write is taken back. The French reason when nothing could be
+    // added; empty when done.
+    std::string appendUnderLock(
+        const std::function<std::vector<notebook::Row>(const std::vector<notebook::Row>&)>&
+            toAppend);
 
     const std::string& path() const { return path_; }
     void setSpareFolders(std::vector<std::string> folders) { spareFolders_ = std::move(folders); }
@@ -74,7 +86,12 @@ private:
     std::size_t spareRows_ = 0;           // how many of them it holds
 };
 
-// A run's session name: the start's date and time and the process number.
+// 64 random bits from getentropy; when it fails (recorded in the journal),
+// bits from the process number and the clock's nanoseconds.
+std::uint64_t randomBits();
+
+// A run's session name, unique across the class's devices: the start's date
+// and time, then a part drawn at random.
 std::string sessionName();
 
 }  // namespace orbeline

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -11,16 +12,21 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "notebook/csv.hpp"
+#include "notebook/merge.hpp"
+#include "notebook/pack.hpp"
 #include "notebook/report.hpp"
 #include "notebook/row.hpp"
 #include "platform/journal.hpp"
 #include "platform/pacing.hpp"
 #include "stores/notebook_file.hpp"
+#include "stores/releve.hpp"
 
 namespace orbeline {
 
@@ -130,11 +136,24 @@ std::string classNotebookPath(std::string& why) {
 
 namespace {
 
-// What a report of ours starts with: written over only when it is one.
+// What a page of ours starts with: written over only when it is one of the
+// same kind.
 constexpr std::string_view kReportStart = "<!DOCTYPE html>";
-constexpr std::string_view kReportMarks[] = {
-    "<meta name=\"generator\" content=\"ORBELINE\">",
-    "<title>ORBELINE — bilan du carnet de la classe</title>"};
+struct PageKind {
+    const char* what;     // "le bilan"
+    const char* another;  // "un bilan d'ORBELINE"
+    const char* example;  // "bilan.html"
+    std::vector<std::string_view> marks;
+};
+const PageKind kReport{"le bilan",
+                       "un bilan d'ORBELINE",
+                       "bilan.html",
+                       {"<meta name=\"generator\" content=\"ORBELINE\">",
+                        "<title>ORBELINE — bilan du carnet de la classe</title>"}};
+const PageKind kReleve{"le relevé",
+                       "un relevé d'ORBELINE",
+                       "releve.html",
+                       {"<title>Relevé du carnet d'ORBELINE</title>"}};
 
 int refuse(const std::string& line) {
     std::fprintf(stderr, "orbeline : %s\n", line.c_str());
@@ -150,26 +169,28 @@ std::string headOf(const std::string& path, std::size_t size) {
     return head;
 }
 
-bool isOurReport(const std::string& head) {
+bool isOurs(const std::string& head, const PageKind& kind) {
     if (head.rfind(kReportStart, 0) != 0) return false;
-    for (std::string_view mark : kReportMarks)
+    for (std::string_view mark : kind.marks)
         if (head.find(mark) != std::string::npos) return true;
     return false;
 }
 
 // Why the page may not go to `outputPath` (empty when it may): never over
 // the notebook read, nor over a document that is not an earlier report.
-std::string whyNotOver(const std::string& outputPath, const struct stat& notebook) {
+std::string whyNotOver(const std::string& outputPath, const struct stat& notebook,
+                       const PageKind& kind = kReport) {
     struct stat info {};
     if (::stat(outputPath.c_str(), &info) != 0) return {};
-    const std::string named = "le bilan ne peut pas être écrit dans « " + outputPath + " » : ";
+    const std::string named =
+        std::string(kind.what) + " ne peut pas être écrit dans « " + outputPath + " » : ";
     if (S_ISDIR(info.st_mode)) return named + "c'est un dossier.";
     if (info.st_dev == notebook.st_dev && info.st_ino == notebook.st_ino)
-        return named +
-               "c'est le carnet lui-même (choisissez un autre nom, par exemple bilan.html).";
-    if (info.st_size > 0 && !isOurReport(headOf(outputPath, 4096)))
-        return named +
-               "ce fichier existe et n'est pas un bilan d'ORBELINE (choisissez un autre nom).";
+        return named + "c'est le carnet lui-même (choisissez un autre nom, par exemple " +
+               kind.example + ").";
+    if (info.st_size > 0 && !isOurs(headOf(outputPath, 4096), kind))
+        return named + "ce fichier existe et n'est pas " + kind.another +
+               " (choisissez un autre nom).";
     return {};
 }
 
@@ -198,37 +219,69 @@ bool writeWhole(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-int writeReport(const std::string& notebookPath, const std::string& outputPath, bool pagePerPupil,
-                const notebook::Period& period) {
-    const std::string named = "le carnet « " + notebookPath + " » ne s'ouvre pas : ";
-    struct stat notebook {};
-    if (::stat(notebookPath.c_str(), &notebook) != 0)
-        return refuse(named + std::strerror(errno) + ".");
-    if (S_ISDIR(notebook.st_mode)) return refuse(named + "c'est un dossier.");
-    std::ifstream in(notebookPath, std::ios::binary);
-    if (!in) return refuse(named + std::strerror(errno) + ".");
+namespace {
+
+// A notebook read whole: its rows, or the French line that says why it
+// cannot be (a folder, a file that is not a notebook), naming it.
+std::string readNotebookAt(const std::string& path, notebook::ReadResult& read, struct stat& info) {
+    const std::string named = "le carnet « " + path + " » ne s'ouvre pas : ";
+    if (::stat(path.c_str(), &info) != 0) return named + std::strerror(errno) + ".";
+    if (S_ISDIR(info.st_mode)) return named + "c'est un dossier.";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return named + std::strerror(errno) + ".";
     std::ostringstream text;
     text << in.rdbuf();
     notebook::Layout layout;
     char separator = ';';
     if (!notebook::readHeader(text.str(), layout, separator))
-        return refuse(named +
-                      "ce fichier n'est pas un carnet d'ORBELINE (sa première ligne n'en est pas "
-                      "l'en-tête).");
-    if (!outputPath.empty()) {
-        const std::string why = whyNotOver(outputPath, notebook);
-        if (!why.empty()) return refuse(why);
+        return named +
+               "ce fichier n'est pas un carnet d'ORBELINE (sa première ligne n'en est pas "
+               "l'en-tête).";
+    read = notebook::readNotebook(text.str());
+    return {};
+}
+
+std::string joined(const std::vector<std::string>& paths) {
+    std::string text;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == paths.size() ? " et " : ", ") + paths[i];
+    return text;
+}
+
+}  // namespace
+
+int writeReport(const std::vector<std::string>& notebookPaths, const std::string& outputPath,
+                bool pagePerPupil, const notebook::Period& period) {
+    std::vector<std::vector<notebook::Row>> inputs;
+    std::vector<struct stat> seen(notebookPaths.size());
+    notebook::ReadResult all;
+    for (std::size_t i = 0; i < notebookPaths.size(); ++i) {
+        notebook::ReadResult one;
+        if (const std::string why = readNotebookAt(notebookPaths[i], one, seen[i]); !why.empty())
+            return refuse(why);
+        // Lines left unread are named with their notebook when there are several.
+        for (notebook::Unreadable& line : one.unreadable) {
+            if (notebookPaths.size() > 1)
+                line.reason = "« " + notebookPaths[i] + " », " + line.reason;
+            all.unreadable.push_back(std::move(line));
+        }
+        inputs.push_back(std::move(one.rows));
     }
-    const notebook::ReadResult read = notebook::readNotebook(text.str());
+    if (!outputPath.empty())
+        for (const struct stat& notebook : seen)
+            if (const std::string why = whyNotOver(outputPath, notebook); !why.empty())
+                return refuse(why);
+    // One notebook keeps its own order; several are one set of rows.
+    all.rows = inputs.size() == 1 ? std::move(inputs[0]) : notebook::unionOf(inputs);
     notebook::ReportOptions options;
     options.pagePerPupil = pagePerPupil;
-    options.source = notebookPath;
+    options.source = joined(notebookPaths);
     // The day printed on each pupil's page with --par-eleve.
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     if (::localtime_r(&now, &local) != nullptr) options.printedOn = notebook::dateText(local);
     options.period = period;
-    const std::string page = notebook::reportHtml(read, options);
+    const std::string page = notebook::reportHtml(all, options);
     if (outputPath.empty()) {
         std::fwrite(page.data(), 1, page.size(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
@@ -237,6 +290,111 @@ int writeReport(const std::string& notebookPath, const std::string& outputPath, 
         return refuse("le bilan ne peut pas être écrit dans « " + outputPath + " » (" +
                       std::strerror(errno) + ").");
     return 0;
+}
+
+int mergeInto(const std::string& notebookPath, const std::vector<std::string>& inputPaths) {
+    std::vector<std::vector<notebook::Row>> inputs;
+    struct stat target {};
+    const bool targetExists = ::stat(notebookPath.c_str(), &target) == 0;
+    for (const std::string& path : inputPaths) {
+        notebook::ReadResult one;
+        struct stat info {};
+        if (const std::string why = readNotebookAt(path, one, info); !why.empty())
+            return refuse(why);
+        if (targetExists && info.st_dev == target.st_dev && info.st_ino == target.st_ino)
+            return refuse("« " + path + " » est le carnet lui-même : il n'a rien à y ajouter.");
+        inputs.push_back(std::move(one.rows));
+    }
+    NotebookFile file(notebookPath);
+    if (const std::string why = file.open(); !why.empty())
+        return refuse("le carnet « " + notebookPath + " » ne s'ouvre pas : " + why + ".");
+    std::vector<notebook::InputCount> counts;
+    const std::string why = file.appendUnderLock([&](const std::vector<notebook::Row>& existing) {
+        notebook::Merge merge = notebook::rowsToAppend(existing, inputs);
+        counts = std::move(merge.counts);
+        return std::move(merge.added);
+    });
+    if (!why.empty())
+        return refuse("rien n'a été ajouté au carnet « " + notebookPath + " » : " + why + ".");
+    std::string text;
+    std::size_t added = 0;
+    for (std::size_t i = 0; i < inputPaths.size(); ++i) {
+        text += notebook::countLine(inputPaths[i], counts[i]) + "\n";
+        added += counts[i].added();
+    }
+    text += added == 0 ? "Le carnet « " + notebookPath + " » avait déjà toutes ces lignes.\n"
+                       : "Le carnet « " + notebookPath + " » a " + std::to_string(added) +
+                             (added == 1 ? " ligne de plus.\n" : " lignes de plus.\n");
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+namespace {
+
+// The computer's name as a relevé carries it: capitals and digits, at most
+// sixteen ("salle-2.ecole" is SALLE2ECOLE).
+std::string deviceName() {
+    char host[256] = {};
+    if (::gethostname(host, sizeof host - 1) != 0) journal::record("releve", "gethostname", errno);
+    std::string name;
+    for (const char* c = host; *c != '\0' && name.size() < 16; ++c) {
+        const unsigned char u = static_cast<unsigned char>(*c);
+        if (std::isalnum(u) && u < 0x80) name += static_cast<char>(std::toupper(u));
+    }
+    return name.empty() ? "POSTE" : name;
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n > 1 ? many : one);
+}
+
+}  // namespace
+
+std::string defaultRelevePath(const std::string& notebookPath) {
+    const std::size_t slash = notebookPath.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : notebookPath.substr(0, slash + 1);
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y-%m-%d", &local);
+    return folder + "releve-" + day + ".html";
+}
+
+std::string writeReleve(const std::string& notebookPath, const std::string& since,
+                        std::string& outputPath, std::string& said) {
+    if (!since.empty() && !notebook::isDay(since))
+        return "« " + since +
+               " » après --depuis n'est pas un jour écrit AAAA-MM-JJ (par exemple 2026-12-01).";
+    notebook::ReadResult read;
+    struct stat info {};
+    if (std::string why = readNotebookAt(notebookPath, read, info); !why.empty()) return why;
+    if (outputPath.empty()) outputPath = defaultRelevePath(notebookPath);
+    if (std::string why = whyNotOver(outputPath, info, kReleve); !why.empty()) return why;
+    const std::string device = deviceName();
+    const std::string page = releve::relevePage(read.rows, device, since);
+    if (page.empty())
+        return "le relevé n'a pas pu être dessiné (le journal du système en dit plus).";
+    if (!writeWhole(outputPath, page))
+        return "le relevé ne peut pas être écrit dans « " + outputPath + " » (" +
+               std::strerror(errno) + ").";
+    const std::vector<notebook::Row> rows = notebook::rowsSince(read.rows, since);
+    std::set<std::string> pupils;
+    for (const notebook::Row& row : rows) pupils.insert(row[notebook::kPupil]);
+    const std::size_t codes = notebook::packRows(rows, device).size();
+    said = rows.empty()
+               ? "Aucune ligne à relever"
+               : "Le relevé du poste " + device + " : " + plural(rows.size(), "ligne", "lignes") +
+                     ", " + plural(pupils.size(), "élève", "élèves") + ", en " +
+                     plural(codes, "code", "codes");
+    said += (since.empty() ? std::string() : " depuis le " + since) + ", dans « " +
+            absolutePlace(outputPath) + " ».";
+    if (!rows.empty())
+        said +=
+            " Ouvrez cette page dans un navigateur et montrez ses codes à l'ordinateur de la "
+            "classe.";
+    return {};
 }
 
 }  // namespace orbeline

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "flow/program.hpp"
 #include "notebook/period.hpp"
@@ -53,8 +54,25 @@ std::string classNotebookPath(std::string& why);
 // or, when empty, to standard output, of the days of `period` (--du, --au).
 // The exit status; a French line on the error output when the file cannot
 // be read or written.
-int writeReport(const std::string& notebookPath, const std::string& outputPath, bool pagePerPupil,
-                const notebook::Period& period = {});
+// Several notebooks make one: each row counted once.
+int writeReport(const std::vector<std::string>& notebookPaths, const std::string& outputPath,
+                bool pagePerPupil, const notebook::Period& period = {});
+
+// --fusionner: the rows of the notebooks at `inputPaths` that the notebook at
+// `notebookPath` lacks, appended to it under its lock, and on the standard
+// output how many rows each gave and how many were already there. The exit
+// status; one French line on the error output when nothing could be added.
+int mergeInto(const std::string& notebookPath, const std::vector<std::string>& inputPaths);
+
+// Beside the notebook: releve-AAAA-MM-JJ.html, today's date.
+std::string defaultRelevePath(const std::string& notebookPath);
+
+// --releve: the page of codes of the notebook's rows dated on `since` or
+// after it (all when empty), written to `outputPath` (when empty: its
+// default, put there). The French line that says why not, or empty and
+// `said` says where it is and how many rows and codes it holds.
+std::string writeReleve(const std::string& notebookPath, const std::string& since,
+                        std::string& outputPath, std::string& said);
 
 // The exit status of a run whose notebook lost rows.
 inline constexpr int kNotebookIncomplete = 3;

@@ -2,6 +2,9 @@
 
 #include <emscripten.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +18,7 @@
 #include "notebook/pack.hpp"
 #include "notebook/report.hpp"
 #include "notebook/session_id.hpp"
+#include "platform/journal.hpp"
 #include "platform/pacing.hpp"
 #include "stores/page_import.hpp"
 
@@ -40,14 +44,25 @@ char* copied(const std::string& text) {
 
 namespace orbeline {
 
-// A page's session: its start in the browser's local time.
+// A page's session: its start in the browser's local time and a part drawn
+// at random (getentropy is crypto.getRandomValues here), since tablets
+// started together share the second.
 std::string pageSession() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y%m%d-%H%M%S-page", &local);
-    return buffer;
+    std::uint64_t bits = 0;
+    if (::getentropy(&bits, sizeof bits) != 0) {
+        journal::record("carnet", "getentropy pour l'identifiant de la séance", errno);
+        // Still apart from another tablet's, most of the time: the clock's
+        // finest part.
+        timespec fine{};
+        ::clock_gettime(CLOCK_REALTIME, &fine);
+        bits = static_cast<std::uint64_t>(fine.tv_nsec) * 0x9E3779B97F4A7C15ull ^
+               static_cast<std::uint64_t>(now);
+        bits ^= bits >> 29;
+    }
+    return notebook::sessionId(local, bits);
 }
 
 PageNotebook::PageNotebook()

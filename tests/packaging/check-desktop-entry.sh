@@ -102,6 +102,31 @@ else
   fi
 fi
 
+# The class notebook's entry offers "Relever ce poste": the relevé of this
+# computer's notebook, opened in the browser (xdg-open, here a stand-in).
+carnet=$root/share/applications/orbeline-carnet.desktop
+cinfo=$(PATH=$path XDG_CURRENT_DESKTOP=GNOME "$probe" "$carnet")
+if grep -qx 'action=releve:Relever ce poste' <<<"$cinfo"; then
+  pass "the class notebook's entry offers « Relever ce poste »"
+  command=$(sed -n 's/^action-exec=releve://p' <<<"$cinfo")
+  mkdir -p "$stage/bin" "$stage/home/Docs/ORBELINE"
+  printf '#!/bin/sh\necho %s\n' "$stage/home/Docs" >"$stage/bin/xdg-user-dir"
+  printf '#!/bin/sh\necho "$1" >%s\n' "$stage/opened" >"$stage/bin/xdg-open"
+  chmod +x "$stage/bin/xdg-user-dir" "$stage/bin/xdg-open"
+  cp "$(dirname "$0")/../unit/notebook/data/carnet.csv" "$stage/home/Docs/ORBELINE/carnet.csv"
+  read -r -a words <<<"$command"
+  status=0
+  HOME=$stage/home PATH=$stage/bin:$path "${words[@]}" </dev/null >"$stage/out" 2>"$stage/err" || status=$?
+  opened=$(cat "$stage/opened" 2>/dev/null || true)
+  if [ "$status" -eq 0 ] && [ -n "$opened" ] && grep -q 'Relevé du carnet' "$opened"; then
+    pass "its action writes the relevé and opens it in the browser"
+  else
+    fail "its action ($command, status $status) opened no relevé: $(cat "$stage/err")"
+  fi
+else
+  fail "the class notebook's entry offers no « Relever ce poste »: $(grep '^action' <<<"$cinfo" | tr '\n' ' ')"
+fi
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1

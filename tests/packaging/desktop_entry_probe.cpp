@@ -2,7 +2,9 @@
 // every other desktop that reads them through GLib do, and prints what such
 // a menu learns of it, one "key=value" a line, for check-desktop-entry.sh:
 //   loaded=0|1, shown=0|1, category=C (one line each), commandline=...,
-//   argv=A (one line each, the command line split as GLib launches it).
+//   argv=A (one line each, the command line split as GLib launches it),
+//   action=ID:NAME and action-exec=ID:COMMAND (one line each, the actions a
+//   menu offers beside the entry).
 // GLib drops an entry whose TryExec names no program on PATH: loaded=0.
 #include <gio/gdesktopappinfo.h>
 
@@ -34,6 +36,21 @@ int main(int argc, char** argv) {
         for (gchar** w = words; *w != nullptr; ++w) std::printf("argv=%s\n", *w);
         g_strfreev(words);
     }
+    // A menu shows each action by its name; its command line is the
+    // entry's own group of the file, which GLib runs as it is.
+    GKeyFile* file = g_key_file_new();
+    const bool read = g_key_file_load_from_file(file, argv[1], G_KEY_FILE_NONE, nullptr);
+    for (const gchar* const* id = g_desktop_app_info_list_actions(info); *id != nullptr; ++id) {
+        gchar* name = g_desktop_app_info_get_action_name(info, *id);
+        std::printf("action=%s:%s\n", *id, name != nullptr ? name : "");
+        g_free(name);
+        gchar* group = g_strconcat("Desktop Action ", *id, nullptr);
+        gchar* exec = read ? g_key_file_get_string(file, group, "Exec", nullptr) : nullptr;
+        std::printf("action-exec=%s:%s\n", *id, exec != nullptr ? exec : "");
+        g_free(exec);
+        g_free(group);
+    }
+    g_key_file_free(file);
     g_object_unref(info);
     return 0;
 }
