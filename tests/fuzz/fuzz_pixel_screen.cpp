@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -40,10 +41,11 @@ pixels::FontSize fontOf(int byte) {
 }
 
 // The step a byte plays: 0 width, 1 cursor move, 2 print, 3 cursor shown,
-// 4 colours, 5 blink, 6 font, as the seeds write them; the other ten bytes
+// 4 colours, 5 blink, 6 font, as the seeds write them; the other 25 bytes
 // play the steps that change a few cells, so that most steps test the
 // update of a part and few draw all again.
-constexpr std::array<int, 16> kSteps = {0, 1, 2, 3, 4, 5, 6, 2, 2, 2, 1, 1, 4, 5, 3, 2};
+constexpr std::array<int, 32> kSteps = {0, 1, 2, 3, 4, 5, 6, 2, 2, 2, 1, 1, 4, 5, 3, 2,
+                                        2, 2, 2, 2, 1, 1, 1, 4, 4, 5, 5, 3, 2, 2, 1, 2};
 
 // A row of cells compared as bytes: a cell has no padding.
 static_assert(std::has_unique_object_representations_v<Cell>);
@@ -81,26 +83,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextScreen screen(platform);
     FuzzReader in{data, size};
     FontSize font = fontOf(in.byte());
-    // One kept screen for every input, made new by setSize (which draws all
-    // again at the next update, as a fresh one does), so that its memory is
-    // not asked for again; the mirror and the fresh render are kept too.
+    // The kept screen as every input finds it: made new at the input's font
+    // and updated once with the blank screen it starts from, as a front-end
+    // shows it first. Copied, not drawn again, for each input; the first
+    // update of a new one is tested by every change of font.
+    static std::array<std::optional<pixels::PixelScreen>, pixels::kFontSizeCount> primed;
+    auto& start = primed[static_cast<std::size_t>(font)];
+    if (!start) {
+        start.emplace(font);
+        start->update(screen, true);
+        FUZZ_CHECK(samePixels(start->image(), pixels::render(screen, font, true)));
+    }
+    // The kept screen, a front-end's copy of its image, and the fresh
+    // render: kept from input to input so that their memory is not asked
+    // for again.
     static pixels::PixelScreen kept;
-    kept.setSize(font);
-    // A front-end's copy of the image, black (as the kept image is before
-    // its first update) until the first upload.
+    kept = *start;
     static pixels::Image mirror;
     mirror = kept.image();
     static pixels::Image fresh;
+    bool cursorOn = true;
     Shown shown;
     std::array<bool, TextScreen::kRows + 1> rows{};
-    bool cursorOn = true;
+    shown.take(screen, cursorOn, rows);
     int steps = 0;
     // At least one step, an update with nothing done when the input ends
     // after its font.
     do {
         if (in.more()) {
             try {
-                switch (kSteps[static_cast<std::size_t>(in.byte() % 16)]) {
+                switch (kSteps[static_cast<std::size_t>(in.byte() % 32)]) {
                     case 0:
                         screen.setWidth(in.byte() % 2 ? 40 : 80);
                         break;
