@@ -1,6 +1,7 @@
 #include "platform/pixel_screen.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 namespace orbeline::pixels {
@@ -307,16 +308,22 @@ void drawRow(Pixel* out, const TextScreen& screen, int row, FontSize size,
 
 Image render(const TextScreen& screen, FontSize size, bool cursorOn) {
     Image image;
-    image.width = imageWidth(size);
-    image.height = imageHeight(size);
-    image.pixels.assign(
-        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), kBlack);
-    const CursorPlace cursor = cursorPlace(screen, cursorOn);
-    const std::size_t strip = static_cast<std::size_t>(image.width * cellHeight(size));
-    for (int row = 1; row <= TextScreen::kRows; ++row)
-        drawRow(image.pixels.data() + static_cast<std::size_t>(row - 1) * strip, screen, row, size,
-                cursor);
+    render(screen, size, cursorOn, image);
     return image;
+}
+
+void render(const TextScreen& screen, FontSize size, bool cursorOn, Image& into) {
+    into.width = imageWidth(size);
+    into.height = imageHeight(size);
+    // The rows of cells cover the image edge to edge (40 double cells are
+    // as wide as 80), so no pixel needs a colour before it is drawn.
+    into.pixels.resize(static_cast<std::size_t>(into.width) *
+                       static_cast<std::size_t>(into.height));
+    const CursorPlace cursor = cursorPlace(screen, cursorOn);
+    const std::size_t strip = static_cast<std::size_t>(into.width * cellHeight(size));
+    for (int row = 1; row <= TextScreen::kRows; ++row)
+        drawRow(into.pixels.data() + static_cast<std::size_t>(row - 1) * strip, screen, row, size,
+                cursor);
 }
 
 std::uint32_t glyphRow(FontSize size, std::uint8_t code, int y) {
@@ -375,15 +382,19 @@ bool PixelScreen::update(const TextScreen& screen, bool cursorOn) {
     const CursorPlace cursor = cursorPlace(screen, cursorOn);
     const int columns = screen.width();
     const bool all = shownWidth_ != columns;
-    std::array<bool, TextScreen::kRows + 1> redraw{};
+    // The cells to draw again, by row: those that changed and where the
+    // cursor was and goes. A cell's pixels depend on it alone (lines and
+    // blocks join by their drawing, not by their neighbours), so the rest
+    // of a row stays as it is.
+    std::array<std::bitset<TextScreen::kMaxColumns + 1>, TextScreen::kRows + 1> redraw{};
     bool anyRow = all;
-    for (int row = 1; row <= TextScreen::kRows; ++row) {
-        auto& shown = shown_[static_cast<std::size_t>(row - 1)];
-        bool differs = all;
-        for (int column = 1; column <= columns && !differs; ++column)
-            differs = shown[static_cast<std::size_t>(column - 1)] != screen.cell(row, column);
-        redraw[static_cast<std::size_t>(row)] = differs;
-        anyRow = anyRow || differs;
+    for (int row = 1; row <= TextScreen::kRows && !all; ++row) {
+        const auto& shown = shown_[static_cast<std::size_t>(row - 1)];
+        auto& cells = redraw[static_cast<std::size_t>(row)];
+        for (int column = 1; column <= columns; ++column)
+            if (shown[static_cast<std::size_t>(column - 1)] != screen.cell(row, column))
+                cells.set(static_cast<std::size_t>(column));
+        anyRow = anyRow || cells.any();
     }
     const bool cursorMoved =
         cursor.shown != cursorShown_ || cursor.row != cursorRow_ || cursor.column != cursorColumn_;
@@ -400,23 +411,50 @@ bool PixelScreen::update(const TextScreen& screen, bool cursorOn) {
         cursorColumn_ = cursor.column;
         return changed_.height > 0;
     }
-    if (cursorMoved) {
-        if (cursorShown_) redraw[static_cast<std::size_t>(cursorRow_)] = true;
-        if (cursor.shown) redraw[static_cast<std::size_t>(cursor.row)] = true;
+    if (cursorMoved && !all) {
+        if (cursorShown_)
+            redraw[static_cast<std::size_t>(cursorRow_)].set(
+                static_cast<std::size_t>(cursorColumn_));
+        if (cursor.shown)
+            redraw[static_cast<std::size_t>(cursor.row)].set(
+                static_cast<std::size_t>(cursor.column));
     }
 
     const std::size_t strip = scratch_.size();
+    const int cw = cellWidth(size_, columns), ch = cellHeight(size_);
+    const auto stride = static_cast<std::size_t>(image_.width);
+    const std::size_t cellBytes = static_cast<std::size_t>(cw) * sizeof(Pixel);
     int first = 0, last = 0;
     for (int row = 1; row <= TextScreen::kRows; ++row) {
-        if (!redraw[static_cast<std::size_t>(row)]) continue;
+        const auto& cells = redraw[static_cast<std::size_t>(row)];
+        if (!all && cells.none()) continue;
         auto& shown = shown_[static_cast<std::size_t>(row - 1)];
         for (int column = 1; column <= columns; ++column)
             shown[static_cast<std::size_t>(column - 1)] = screen.cell(row, column);
         // Drawn aside and compared, so that only a real change counts.
-        drawRow(scratch_.data(), screen, row, size_, cursor);
         Pixel* target = image_.pixels.data() + static_cast<std::size_t>(row - 1) * strip;
-        if (std::memcmp(target, scratch_.data(), strip * sizeof(Pixel)) == 0) continue;
-        std::memcpy(target, scratch_.data(), strip * sizeof(Pixel));
+        bool differs = false;
+        if (all) {
+            drawRow(scratch_.data(), screen, row, size_, cursor);
+            differs = std::memcmp(target, scratch_.data(), strip * sizeof(Pixel)) != 0;
+            if (differs) std::memcpy(target, scratch_.data(), strip * sizeof(Pixel));
+        } else {
+            for (int column = 1; column <= columns; ++column) {
+                if (!cells.test(static_cast<std::size_t>(column))) continue;
+                const auto x = static_cast<std::size_t>((column - 1) * cw);
+                const bool cursorHere =
+                    cursor.shown && cursor.row == row && cursor.column == column;
+                drawCellLines(scratch_.data() + x, screen, row, column, size_, cursorHere, 0, ch);
+                for (std::size_t line = 0; line < static_cast<std::size_t>(ch); ++line) {
+                    const Pixel* from = scratch_.data() + line * stride + x;
+                    Pixel* to = target + line * stride + x;
+                    if (std::memcmp(to, from, cellBytes) == 0) continue;
+                    std::memcpy(to, from, cellBytes);
+                    differs = true;
+                }
+            }
+        }
+        if (!differs) continue;
         if (first == 0) first = row;
         last = row;
     }
@@ -424,7 +462,6 @@ bool PixelScreen::update(const TextScreen& screen, bool cursorOn) {
     cursorShown_ = cursor.shown;
     cursorRow_ = cursor.row;
     cursorColumn_ = cursor.column;
-    const int ch = cellHeight(size_);
     changed_ = first == 0 ? Box{} : Box{0, (first - 1) * ch, image_.width, (last - first + 1) * ch};
     return first != 0;
 }

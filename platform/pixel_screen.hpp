@@ -76,6 +76,9 @@ struct Image {
 // of the cell's height: cursorLines), shows where the screen places it when it is visible and
 // cursorOn. Blinking cells (attribute bit 7) show their foreground steadily.
 Image render(const TextScreen& screen, FontSize size, bool cursorOn);
+// The same drawn into `into`, whose memory is used again where it is large
+// enough: every pixel is drawn, so nothing it held shows through.
+void render(const TextScreen& screen, FontSize size, bool cursorOn, Image& into);
 constexpr int cursorLines(FontSize size) {
     return cellHeight(size) / 8;
 }

@@ -2,15 +2,19 @@
 // printing, cursor moves and shows, colours, width and font changes and
 // blink phases. After every step the part it reports changed, copied alone
 // into a mirror (as a front-end uploads it), makes the mirror equal the kept
-// image; after the last, the kept image equals a fresh render. Every prefix
-// of an input is an input too, so the render is checked after every step of
-// some input while one input costs a single render, and an input can play
-// hundreds of steps: a whole screen of the program, from the seeds.
-#include <algorithm>
+// image on every text row the step could change (whose cells changed, where
+// the cursor was or is, all of them after a change of width or font); after
+// the last, the mirror and the kept image equal a fresh render. An input can
+// play hundreds of steps: a whole screen of the program, from the seeds.
+// The first byte picks the font, the smallest for most bytes, so that most
+// inputs draw the smallest image.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 #include "console/run_error.hpp"
 #include "console/text_screen.hpp"
@@ -21,6 +25,8 @@
 namespace {
 
 namespace pixels = orbeline::pixels;
+using orbeline::Cell;
+using orbeline::TextScreen;
 
 bool samePixels(const pixels::Image& a, const pixels::Image& b) {
     return a.width == b.width && a.height == b.height &&
@@ -28,60 +34,120 @@ bool samePixels(const pixels::Image& a, const pixels::Image& b) {
                0;
 }
 
+// Bytes 0 to 4 name a font; any other the smallest.
+pixels::FontSize fontOf(int byte) {
+    return byte < pixels::kFontSizeCount ? static_cast<pixels::FontSize>(byte)
+                                         : pixels::FontSize::Small;
+}
+
+// The step a byte plays: 0 width, 1 cursor move, 2 print, 3 cursor shown,
+// 4 colours, 5 blink, 6 font, as the seeds write them; the other 25 bytes
+// play the steps that change a few cells, so that most steps test the
+// update of a part and few draw all again.
+constexpr std::array<int, 32> kSteps = {0, 1, 2, 3, 4, 5, 6, 2, 2, 2, 1, 1, 4, 5, 3, 2,
+                                        2, 2, 2, 2, 1, 1, 1, 4, 4, 5, 5, 3, 2, 2, 1, 2};
+
+// A row of cells compared as bytes: a cell has no padding.
+static_assert(std::has_unique_object_representations_v<Cell>);
+
+// What the screen showed at the last step, to know which text rows a step
+// may change.
+struct Shown {
+    std::array<std::array<Cell, TextScreen::kMaxColumns>, TextScreen::kRows> cells{};
+    int width = 0;      // 0: every row changes
+    int cursorRow = 0;  // 0: no cursor shown
+    // The rows the screen changes since the last call, marked in `rows`
+    // (1-25), and the screen as it is now kept.
+    void take(const TextScreen& screen, bool cursorOn,
+              std::array<bool, TextScreen::kRows + 1>& rows) {
+        const bool all = width != screen.width();
+        const int cursor = screen.cursorVisible() && cursorOn ? screen.cursorRow() : 0;
+        for (int row = 1; row <= TextScreen::kRows; ++row) {
+            auto& kept = cells[static_cast<std::size_t>(row - 1)];
+            const std::size_t bytes = static_cast<std::size_t>(screen.width()) * sizeof(Cell);
+            const bool changes = all || row == cursorRow || row == cursor ||
+                                 std::memcmp(kept.data(), &screen.cell(row, 1), bytes) != 0;
+            if (changes) std::memcpy(kept.data(), &screen.cell(row, 1), bytes);
+            rows[static_cast<std::size_t>(row)] = changes;
+        }
+        width = screen.width();
+        cursorRow = cursor;
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using pixels::FontSize;
     orbeline::testing::ScriptedPlatform platform;
-    orbeline::TextScreen screen(platform);
+    TextScreen screen(platform);
     FuzzReader in{data, size};
-    FontSize font = static_cast<FontSize>(in.byte() % 3);
-    // One kept screen for every input, made new by setSize (which draws all
-    // again at the next update, as a fresh one does), so that its memory is
-    // not asked for again.
+    FontSize font = fontOf(in.byte());
+    // The kept screen as every input finds it: made new at the input's font
+    // and updated once with the blank screen it starts from, as a front-end
+    // shows it first. Copied, not drawn again, for each input; the first
+    // update of a new one is tested by every change of font.
+    static std::array<std::optional<pixels::PixelScreen>, pixels::kFontSizeCount> primed;
+    auto& start = primed[static_cast<std::size_t>(font)];
+    if (!start) {
+        start.emplace(font);
+        start->update(screen, true);
+        FUZZ_CHECK(samePixels(start->image(), pixels::render(screen, font, true)));
+    }
+    // The kept screen, a front-end's copy of its image, and the fresh
+    // render: kept from input to input so that their memory is not asked
+    // for again.
     static pixels::PixelScreen kept;
-    kept.setSize(font);
-    // A front-end's copy of the image, black (as the kept image is before
-    // its first update) until the first upload; kept too.
+    kept = *start;
     static pixels::Image mirror;
     mirror = kept.image();
+    static pixels::Image fresh;
     bool cursorOn = true;
+    Shown shown;
+    std::array<bool, TextScreen::kRows + 1> rows{};
+    shown.take(screen, cursorOn, rows);
     int steps = 0;
-    while (in.more() && steps++ < 256) {
-        try {
-            switch (in.byte() % 7) {
-                case 0:
-                    screen.setWidth(in.byte() % 2 ? 40 : 80);
-                    break;
-                case 1:
-                    screen.moveCursor(1 + in.byte() % 25, 1 + in.byte() % screen.width());
-                    break;
-                case 2: {
-                    std::string text;
-                    for (int n = in.byte() % 8; n > 0; --n) text += static_cast<char>(in.byte());
-                    screen.printText(text);
-                    break;
-                }
-                case 3:
-                    screen.setCursorVisible(in.byte() % 2);
-                    break;
-                case 4:
-                    screen.setColors(in.byte() % 32, in.byte() % 8);
-                    break;
-                case 5:
-                    cursorOn = !cursorOn;
-                    break;
-                case 6: {
-                    font = static_cast<FontSize>(in.byte() % 3);
-                    if (font != kept.size()) {
-                        kept.setSize(font);
-                        mirror = kept.image();
+    // At least one step, an update with nothing done when the input ends
+    // after its font.
+    do {
+        if (in.more()) {
+            try {
+                switch (kSteps[static_cast<std::size_t>(in.byte() % 32)]) {
+                    case 0:
+                        screen.setWidth(in.byte() % 2 ? 40 : 80);
+                        break;
+                    case 1:
+                        screen.moveCursor(1 + in.byte() % 25, 1 + in.byte() % screen.width());
+                        break;
+                    case 2: {
+                        std::string text;
+                        for (int n = in.byte() % 8; n > 0; --n)
+                            text += static_cast<char>(in.byte());
+                        screen.printText(text);
+                        break;
                     }
-                    break;
+                    case 3:
+                        screen.setCursorVisible(in.byte() % 2);
+                        break;
+                    case 4:
+                        screen.setColors(in.byte() % 32, in.byte() % 8);
+                        break;
+                    case 5:
+                        cursorOn = !cursorOn;
+                        break;
+                    case 6: {
+                        font = fontOf(in.byte());
+                        if (font != kept.size()) {
+                            kept.setSize(font);
+                            mirror = kept.image();
+                            shown.width = 0;
+                        }
+                        break;
+                    }
                 }
+            } catch (const orbeline::RunError&) {
+                // A run error (a code the screen refuses) changes nothing drawn.
             }
-        } catch (const orbeline::RunError&) {
-            // A run error (a code the screen refuses) changes nothing drawn.
         }
         kept.update(screen, cursorOn);
         const pixels::Image& image = kept.image();
@@ -95,9 +161,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::memcpy(mirror.pixels.data() + from, image.pixels.data() + from,
                         static_cast<std::size_t>(box.width) * sizeof(pixels::Pixel));
         }
-        FUZZ_CHECK(samePixels(mirror, image));
-    }
-    kept.update(screen, cursorOn);
-    FUZZ_CHECK(samePixels(kept.image(), pixels::render(screen, font, cursorOn)));
+        // Every row the step may change, whole: the rest is as the last
+        // step left it, checked with all of the image at the end.
+        shown.take(screen, cursorOn, rows);
+        const std::size_t strip = static_cast<std::size_t>(image.width) *
+                                  static_cast<std::size_t>(pixels::cellHeight(font));
+        for (int row = 1; row <= TextScreen::kRows; ++row) {
+            if (!rows[static_cast<std::size_t>(row)]) continue;
+            // A row the box covers whole was copied whole.
+            const int top = (row - 1) * pixels::cellHeight(font);
+            if (box.x == 0 && box.width == image.width && box.y <= top &&
+                top + pixels::cellHeight(font) <= box.y + box.height)
+                continue;
+            const std::size_t from = static_cast<std::size_t>(row - 1) * strip;
+            FUZZ_CHECK(std::memcmp(mirror.pixels.data() + from, image.pixels.data() + from,
+                                   strip * sizeof(pixels::Pixel)) == 0);
+        }
+    } while (in.more() && ++steps < 256);
+    pixels::render(screen, font, cursorOn, fresh);
+    FUZZ_CHECK(samePixels(kept.image(), fresh));
+    FUZZ_CHECK(samePixels(mirror, fresh));
     return 0;
 }
