@@ -41,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(whole == pieces);
     for (const KeyText& key : whole) {
         FUZZ_CHECK(key.size() == 1 || key.size() == 2);
-        if (key.size() == 2) FUZZ_CHECK(key[0] == '\0' && key[1] != '\0');
+        // Two bytes: an extended key (0 then its code), or the two letters of
+        // a ligature code page 437 lacks (œ, Œ), as the key table gives them.
+        if (key.size() == 2)
+            FUZZ_CHECK((key[0] == '\0' && key[1] != '\0') || key == "oe" || key == "OE");
     }
     return 0;
 }
