@@ -75,7 +75,7 @@ test('the teacher panel: on, a session, reload, export, import, report, erase', 
       const cells = line.split(';');
       assert.match(cells[0], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/, line);
       assert.match(cells[15], /^[+-]\d\d:\d\d$/, line);
-      assert.match(cells[1], /^\d{8}-\d{6}-page$/, line);
+      assert.match(cells[1], /^\d{8}-\d{6}-[0-9A-HJKMNP-TV-Z]{8}$/, line);
       assert.match(cells[12], /^\d+,\d\d$/, line);
       assert.ok(cells[6] in LAYOUTS, line);
       const native = execFileSync(nativeRow, ['ANA', '75', 'training', String(i + 1),
