@@ -48,7 +48,10 @@ std::string pageSession() {
 
 PageNotebook::PageNotebook()
     : recorder_(
-          std::make_unique<notebook::Recorder>(pageSession(), *this, pacing::kPollsPerSecond)) {}
+          std::make_unique<notebook::Recorder>(pageSession(), *this, pacing::kPollsPerSecond)) {
+    // The page draws the letters apart for a pupil whose plan asks for it.
+    recorder_->setSpacedLettersDrawn(true);
+}
 
 NotebookLink PageNotebook::link() {
     NotebookLink link;
