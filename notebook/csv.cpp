@@ -357,8 +357,9 @@ void normaliseDate(std::string& date, std::string& offset) {
     if (offset.empty()) offset = zoneText;
 }
 
-// "temps majoré 1/3 + lettres espacées": measures of ours, each once, in
-// our order (a cut one, at the end of a torn file, is not).
+// "temps majoré 1/3 + lettres espacées": measures as we write them, each
+// once, in our order. A cut one, at the end of a torn file, is not; any
+// other text a teacher typed in the cell is kept as typed.
 bool knownMeasures(std::string_view text) {
     if (text.empty()) return true;
     for (std::string_view time : {"temps majoré 1/4", "temps majoré 1/3", "temps majoré 1/2"}) {
@@ -399,7 +400,6 @@ std::string checkRow(Row& row) {
                                 !(value <= kFarthestLevel && value >= -kFarthestLevel)))
             return "un niveau illisible « " + row[c] + " »";
     }
-    if (!knownMeasures(row[kMeasures])) return "des mesures inconnues « " + row[kMeasures] + " »";
     normaliseDate(row[kDate], row[kUtcOffset]);
     if (!row[kUtcOffset].empty() && !normaliseOffset(row[kUtcOffset], row[kUtcOffset]))
         return "un décalage horaire illisible « " + row[kUtcOffset] + " »";
@@ -593,6 +593,8 @@ ReadResult readNotebook(std::string_view text) {
         for (std::size_t i = 0; i < cells; ++i)
             if (columns[i] < kColumnCount) row.cells[columns[i]] = record.cells[i];
         std::string reason = checkRow(row);
+        if (reason.empty() && !record.ended && !knownMeasures(row[kMeasures]))
+            reason = std::string(torn);
         if (!reason.empty()) {
             refuse(record.ended ? std::move(reason) : std::string(torn));
             continue;

@@ -517,8 +517,8 @@ TEST(NotebookHeader, AnOldHeaderGetsTheNewerColumnsAfterItsOwn) {
 }
 
 // Cells beyond the header's and the newer columns it lacks are not ours;
-// measures we do not know are not either.
-TEST(NotebookHeader, WhatTheNewerColumnsDoNotTake) {
+// measures a teacher typed in the cell are kept as typed.
+TEST(NotebookHeader, WhatTheNewerColumnsTakeAndDoNotTake) {
     const std::string oldHeader =
         "date;seance;eleve;classe_max;activite;essai;disposition;mots;rang;reponse;juste;"
         "temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres";
@@ -528,11 +528,11 @@ TEST(NotebookHeader, WhatTheNewerColumnsDoNotTake) {
     const ReadResult read = readNotebook(oldHeader + "\n" + row + ";lettres espacées;de trop\n" +
                                          row + ";temps majoré 2/3\n" + row +
                                          ";lettres espacées + temps majoré 1/3\n" + row + "\n");
-    ASSERT_EQ(read.rows.size(), 1u);
-    EXPECT_EQ(names(read),
-              "2: 17 cases au lieu de 15\n"
-              "3: des mesures inconnues « temps majoré 2/3 »\n"
-              "4: des mesures inconnues « lettres espacées + temps majoré 1/3 »\n");
+    EXPECT_EQ(names(read), "2: 17 cases au lieu de 15\n");
+    ASSERT_EQ(read.rows.size(), 3u);
+    EXPECT_EQ(read.rows[0][kMeasures], "temps majoré 2/3");
+    EXPECT_EQ(read.rows[1][kMeasures], "lettres espacées + temps majoré 1/3");
+    EXPECT_EQ(read.rows[2][kMeasures], "");
     // A last row cut inside its measures is torn, not a row with less.
     Row measured = sampleTrial();
     measured[kMeasures] = "temps majoré 1/3 + lettres espacées";
