@@ -234,10 +234,13 @@ Mapping mappingOf(const Record& header) {
 }
 
 // The header's cells a row may leave out at its end: those of the newer
-// columns, from the end.
-std::size_t cellsNeeded(const Mapping& mapping) {
+// columns, from the end; a whole row (`ended`) the offset's too, as the
+// page kept its rows written before that column, under today's header.
+std::size_t cellsNeeded(const Mapping& mapping, bool ended) {
     std::size_t needed = mapping.size();
-    while (needed > 0 && newer(mapping[needed - 1])) --needed;
+    while (needed > 0 &&
+           (newer(mapping[needed - 1]) || (ended && mapping[needed - 1] == kUtcOffset)))
+        --needed;
     return needed;
 }
 
@@ -568,7 +571,7 @@ ReadResult readNotebook(std::string_view text) {
         // offset is no offset.
         // The newer columns (the measures) may be empty or left out: the
         // row's last sure cell is the one before them.
-        const std::size_t needed = cellsNeeded(mapping);
+        const std::size_t needed = cellsNeeded(mapping, false);
         constexpr std::string_view torn =
             "ligne incomplète à la fin du fichier (coupée pendant l'écriture)";
         if (record.openQuote ||
@@ -584,9 +587,10 @@ ReadResult readNotebook(std::string_view text) {
         for (std::size_t c : trailingColumns(mapping)) columns.push_back(c);
         std::size_t cells = record.cells.size();
         while (cells > mapping.size() && record.cells[cells - 1].empty()) --cells;
-        if (cells < needed || cells > columns.size()) {
+        const std::size_t least = cellsNeeded(mapping, record.ended);
+        if (cells < least || cells > columns.size()) {
             refuse(std::to_string(cells) + (cells == 1 ? " case" : " cases") + " au lieu de " +
-                   std::to_string(cells < needed ? needed : mapping.size()));
+                   std::to_string(cells < least ? needed : mapping.size()));
             continue;
         }
         Row row;

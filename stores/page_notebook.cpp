@@ -112,3 +112,26 @@ EMSCRIPTEN_KEEPALIVE void orbeline_free(char* text) {
     std::free(text);
 }
 }
+
+namespace {
+// clang-format off
+EM_JS(char*, orbeline_class_list_text, (), {
+    var text = typeof OrbelineClassList !== 'undefined' ? OrbelineClassList.text() : '';
+    var size = lengthBytesUTF8(text) + 1;
+    var p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
+// clang-format on
+}  // namespace
+
+namespace orbeline {
+
+std::string pageClassListText() {
+    char* text = orbeline_class_list_text();
+    std::string out = text != nullptr ? text : "";
+    std::free(text);
+    return out;
+}
+
+}  // namespace orbeline
