@@ -4,10 +4,10 @@
 #include <string>
 
 #include "app/session.hpp"
+#include "stores/page_notebook.hpp"
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "notebook/class_list.hpp"
-#include "stores/page_notebook.hpp"
 #include "web/web_platform.hpp"
 
 int main() {
