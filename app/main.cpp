@@ -373,7 +373,7 @@ int runInTerminal(orbeline::NotebookRun& notebook) {
         });
     if (!acquired) return 1;
 
-    const SessionOutcome outcome = runSession(*console, notebook.link());
+    const SessionOutcome outcome = runSession(*console, notebook.link(false));
     const std::string lost = notebook.finish(*console, outcome.status == 0);
     // The terminal first, so the messages land on the normal screen.
     platform->restore();
@@ -405,7 +405,7 @@ int runInWindow(bool fullScreen, orbeline::NotebookRun& notebook) {
         return 2;
     }
     notebook.keepSparesInHomeFolders();
-    const SessionOutcome outcome = runSession(*console, notebook.link());
+    const SessionOutcome outcome = runSession(*console, notebook.link(true));
     const std::string lost = notebook.finish(*console, outcome.status == 0);
     if (outcome.runError) {
         try {

@@ -7,6 +7,8 @@
 
 #include "app/session.hpp"
 #include "console/console.hpp"
+#include "console/cp437.hpp"
+#include "notebook/class_list.hpp"
 #include "stores/page_notebook.hpp"
 #include "web/web_platform.hpp"
 
@@ -19,7 +21,14 @@ int main() {
     static web::WebPlatform platform;
     static Console console(platform);
     static PageNotebook notebook;
-    const SessionOutcome outcome = runSession(console, notebook.link());
+    // The class list the teacher's panel keeps, read once as the page starts.
+    static const notebook::ClassList classList = notebook::readClassList(pageClassListText());
+    NotebookLink link = notebook.link();
+    if (!classList.pupils.empty() || !classList.unreadable.empty()) {
+        link.classList = &classList;
+        link.classListNote = cp437::fromUtf8(notebook::summaryLine(classList, 78));
+    }
+    const SessionOutcome outcome = runSession(console, link);
     std::string line = closingMessages(outcome);
     if (!line.empty() && line.back() == '\n') line.pop_back();
     if (!line.empty()) line += "\n";

@@ -19,8 +19,10 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "exercises/measures.hpp"
 #include "exercises/search_trial.hpp"
 #include "notebook/csv.hpp"
 #include "notebook/report.hpp"
@@ -164,6 +166,19 @@ void visibleTime(bool quick) {
     const std::string path = std::string(folder) + "/carnet.csv";
     const std::vector<double> off = listTimes({}, trials, kLevel);
     const std::vector<double> on = listTimes({"--carnet", path}, trials, kLevel);
+    // The same pupil on the class list beside another notebook: a third more
+    // time (the terminal leaves the letters as they are).
+    const std::string listedPath = std::string(folder) + "/liste/carnet.csv";
+    std::filesystem::create_directories(std::string(folder) + "/liste");
+    {
+        std::ofstream list(std::string(folder) + "/liste/liste-de-la-classe.csv");
+        list << "\xEF\xBB\xBF"
+             << "eleve;temps_majore;lettres_espacees\nP;oui;oui\n";
+    }
+    const std::vector<double> listed = listTimes({"--carnet", listedPath}, trials, kLevel);
+    const long listedPolls =
+        static_cast<long>(budgetWithExtraTime(computePollBudget(3300, kLevel), ExtraTime::Third));
+    const double listedNominal = static_cast<double>(listedPolls) / pacing::kPollsPerSecond;
     std::size_t kept = 0;
     {
         const notebook::ReadResult r = notebook::readNotebook(fileText(path));
@@ -178,10 +193,16 @@ void visibleTime(bool quick) {
         "locked and flushed to the disk after its verdict: %zu rows kept, the last list's "
         "row never written as each run is stopped on its answer screen).\n\n",
         kLevel, polls, nominal, trials, trials, kept);
+    std::printf(
+        "Then %d lists of the same pupil on the class list (`temps_majore` oui: %ld polls, "
+        "nominally %.4f s), with `--carnet`, against that longer nominal.\n\n",
+        trials, listedPolls, listedNominal);
     std::printf("| notebook | lists | median deviation | worst deviation |\n|---|---|---|---|\n");
-    for (const auto& [name, times] : {std::pair{"off", off}, std::pair{"on", on}}) {
+    for (const auto& [name, times, against] :
+         {std::tuple{"off", off, nominal}, std::tuple{"on", on, nominal},
+          std::tuple{"on, pupil on the class list", listed, listedNominal}}) {
         std::vector<double> ms;
-        for (double s : times) ms.push_back((s - nominal) * 1000);
+        for (double s : times) ms.push_back((s - against) * 1000);
         std::vector<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
         double worst = 0;

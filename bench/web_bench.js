@@ -228,8 +228,52 @@ async function waits() {
   process.stdout.write(out.join('\n') + '\n');
 }
 
+// A pupil on the class list (a third more time, wide letters) beside the
+// same pupil off it, at the same levels: each list against its own budget
+// (--listed alone, or within the whole run).
+async function listedRows(browser, table) {
+  const plan = [
+    { level: 22, activity: 'evaluation' }, { level: 44, activity: 'evaluation' },
+    { level: 22, activity: 'training' },
+  ];
+  const rows = [];
+  for (const p of plan) {
+    for (const listed of [false, true]) {
+      const { page, context } = await openPage(browser);
+      if (listed) {
+        await page.evaluate(() => localStorage.setItem('orbeline.liste-de-la-classe',
+          'eleve;temps_majore;lettres_espacees\nbanc;oui;oui\n'));
+        await page.reload();
+      }
+      const base = p.activity === 'training' ? 3300 : 5000;
+      const budget = table.get(`${base} ${p.level}`);
+      const n = listed ? Math.max(1, Math.floor(budget * 4 / 3)) : pollsFor(budget);
+      const { from } = await returningPupil(page, p.level, p.activity);
+      const visible = await listVisible(page, from, p.activity === 'training' ? 20 : 40);
+      rows.push({ ...p, listed, n, nominal: n * SLICE_MS, visible });
+      await context.close();
+    }
+  }
+  const out = ['## A listed pupil\'s list visible time', '',
+               'The same returning pupil, off the class list and on it (temps majoré oui: a third more, lettres espacées oui), the first list left to time out; N: the list\'s budget in slices of 0.5 ms, a third more on the list.', '',
+               '| level | activity | class list | N | nominal | visible | error |', '|---|---|---|---|---|---|---|'];
+  for (const r of rows)
+    out.push(`| ${r.level} | ${r.activity} | ${r.listed ? 'listed' : 'not listed'} | ${r.n} | ${fmt(r.nominal)} | ${fmt(r.visible)} | ${(r.visible - r.nominal >= 0 ? '+' : '') + (r.visible - r.nominal).toFixed(1)} ms |`);
+  out.push('');
+  return out;
+}
+
 async function main() {
   if (process.argv.includes('--waits')) return waits();
+  if (process.argv.includes('--listed')) {
+    const browser = await launch();
+    try {
+      console.log((await listedRows(browser, budgets())).join('\n'));
+    } finally {
+      await browser.close();
+    }
+    return;
+  }
   const out = [];
   const browser = await launch();
   const table = budgets();
@@ -292,6 +336,8 @@ async function main() {
     for (const r of rows)
       out.push(`| ${r.level} | ${r.activity} | ${r.n} | ${fmt(r.nominal)} | ${fmt(r.visible)} | ${(r.visible - r.nominal >= 0 ? '+' : '') + (r.visible - r.nominal).toFixed(1)} ms |`);
     out.push('');
+
+    out.push(...await listedRows(browser, table));
 
     // A page whose timers the browser held back: the main thread blocked
     // for 1.5 s while the list shows (what a hidden tab's slowed timers do).

@@ -5,6 +5,7 @@
 // Prints Markdown.
 //   orbeline_bench_window           the full plan (about a minute and a half)
 //   orbeline_bench_window --quick   short runs, to try it out
+//   orbeline_bench_window --listed  a listed pupil's budgets alone
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -53,7 +54,9 @@ void frameCosts(Console& console, window::WindowPlatform& platform, int repeats)
         "the changed rows into the window's surface (%s: no 3D library), and showing those "
         "rows (shared memory with the X server).\n\n",
         platform.rendererName().c_str());
-    std::printf("| frame | runs | pixels (median) | into the surface (median) | to the window (median) | all (p99) |\n");
+    std::printf(
+        "| frame | runs | pixels (median) | into the surface (median) | to the window (median) | "
+        "all (p99) |\n");
     std::printf("|---|---:|---:|---:|---:|---:|\n");
     const auto report = [&](const char* what, auto&& change) {
         std::vector<double> pixels, upload, show, all;
@@ -165,17 +168,38 @@ void keyToPixels(Console& console, int keys) {
                 s.worst);
 }
 
+// A pupil on the class list has each list's budget a third longer: the
+// same wait of more polls. The budgets of levels 22 and 44 (evaluation) and
+// 22 (training), without and with the third, each after a pause.
+void listedTable(Console& console) {
+    std::printf("\n## A listed pupil's budgets\n\n");
+    std::printf(
+        "Error: measured minus nominal visible time of a 40-column list of N polls of 1/%d s, "
+        "drawn after a pause, in the window, for the budgets of levels 22 and 44 in evaluation "
+        "and 22 in training, each followed by the same budget a third longer (a pupil on the "
+        "class list with `temps_majore` oui).\n\n",
+        pacing::kPollsPerSecond);
+    bench::printPacingTable(console,
+                            {{9847, 3}, {13130, 3}, {969, 5}, {1293, 5}, {6499, 3}, {8665, 3}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    const bool listedOnly = argc > 1 && std::strcmp(argv[1], "--listed") == 0;
     window::WindowOptions options;
     options.width = 1280;
     options.height = 800;
     window::WindowPlatform platform(options);
     Console console(platform);
+    if (listedOnly) {
+        listedTable(console);
+        return 0;
+    }
     frameCosts(console, platform, quick ? 20 : 200);
     pacingTable(console, quick);
+    listedTable(console);
     waitCosts(console, quick);
     keyToPixels(console, quick ? 20 : 100);
     return 0;

@@ -209,9 +209,21 @@ bool allEmpty(const Record& record) {
 
 using Mapping = Layout;
 
+// The columns added after the offset from UTC: a file's header may lack
+// them, a row may leave them out when they are empty.
+bool newer(std::size_t column) {
+    return column > kUtcOffset && column < kColumnCount;
+}
+
 Mapping mappingOf(const Record& header) {
     Mapping mapping;
-    for (const std::string& name : header.cells) {
+    // A spreadsheet that saved rows wider than the header (the newer
+    // columns after an old header's) gave the header blank cells at its end:
+    // they are no columns of the header's.
+    std::size_t named = header.cells.size();
+    while (named > 0 && trimmed(header.cells[named - 1]).empty()) --named;
+    for (std::size_t i = 0; i < named; ++i) {
+        const std::string& name = header.cells[i];
         const std::string key = lower(name);
         std::size_t column = kColumnCount;
         for (std::size_t c = 0; c < kColumnCount; ++c)
@@ -219,6 +231,17 @@ Mapping mappingOf(const Record& header) {
         mapping.push_back(column);
     }
     return mapping;
+}
+
+// The header's cells a row may leave out at its end: those of the newer
+// columns, from the end; a whole row (`ended`) the offset's too, as the
+// page kept its rows written before that column, under today's header.
+std::size_t cellsNeeded(const Mapping& mapping, bool ended) {
+    std::size_t needed = mapping.size();
+    while (needed > 0 &&
+           (newer(mapping[needed - 1]) || (ended && mapping[needed - 1] == kUtcOffset)))
+        --needed;
+    return needed;
 }
 
 Mapping currentMapping() {
@@ -337,6 +360,22 @@ void normaliseDate(std::string& date, std::string& offset) {
     if (offset.empty()) offset = zoneText;
 }
 
+// "temps majoré 1/3 + lettres espacées": measures as we write them, each
+// once, in our order. A cut one, at the end of a torn file, is not; any
+// other text a teacher typed in the cell is kept as typed.
+bool knownMeasures(std::string_view text) {
+    if (text.empty()) return true;
+    for (std::string_view time : {"temps majoré 1/4", "temps majoré 1/3", "temps majoré 1/2"}) {
+        if (text.substr(0, time.size()) != time) continue;
+        text.remove_prefix(time.size());
+        if (text.empty()) return true;
+        if (text.substr(0, kMeasureSeparator.size()) != kMeasureSeparator) return false;
+        text.remove_prefix(kMeasureSeparator.size());
+        break;
+    }
+    return text == kSpacedLettersName;
+}
+
 // Checks and evens out a row; the reason when it is not a row of ours.
 std::string checkRow(Row& row) {
     row[kActivity] = lower(row[kActivity]);
@@ -428,9 +467,16 @@ bool readHeader(std::string_view text, Layout& layout, char& separator) {
 std::vector<std::string_view> missingColumns(const Layout& layout) {
     std::vector<std::string_view> missing;
     for (std::size_t c = 0; c < kColumnCount; ++c)
-        if (c != kUtcOffset && std::find(layout.begin(), layout.end(), c) == layout.end())
+        if (c < kUtcOffset && std::find(layout.begin(), layout.end(), c) == layout.end())
             missing.push_back(kColumnNames[c]);
     return missing;
+}
+
+std::vector<std::size_t> trailingColumns(const Layout& layout) {
+    std::vector<std::size_t> trailing;
+    for (std::size_t c = kUtcOffset + 1; c < kColumnCount; ++c)
+        if (std::find(layout.begin(), layout.end(), c) == layout.end()) trailing.push_back(c);
+    return trailing;
 }
 
 std::string csvLine(const Row& row, const Layout& layout, char separator) {
@@ -445,10 +491,18 @@ std::string csvLine(const Row& row, const Layout& layout, char separator) {
     } else {
         written[kDate] = date;
     }
+    // The header's cells, then the newer columns it lacks; the newer
+    // columns' empty cells at the end are left out, so that a row without
+    // measures is as rows were before them.
+    std::vector<std::size_t> columns = layout;
+    for (std::size_t c : trailingColumns(layout)) columns.push_back(c);
+    std::size_t count = columns.size();
+    while (count > 0 && newer(columns[count - 1]) && written.cells[columns[count - 1]].empty())
+        --count;
     std::string line;
-    for (std::size_t i = 0; i < layout.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (i > 0) line += separator;
-        if (layout[i] < kColumnCount) appendCell(line, written.cells[layout[i]], separator);
+        if (columns[i] < kColumnCount) appendCell(line, written.cells[columns[i]], separator);
     }
     return line + "\n";
 }
@@ -515,35 +569,36 @@ ReadResult readNotebook(std::string_view text) {
         // whole (a spreadsheet may drop the last line end): every row ends
         // with a level or an offset, never with an empty cell, and a cut
         // offset is no offset.
+        // The newer columns (the measures) may be empty or left out: the
+        // row's last sure cell is the one before them.
+        const std::size_t needed = cellsNeeded(mapping, false);
         constexpr std::string_view torn =
             "ligne incomplète à la fin du fichier (coupée pendant l'écriture)";
-        if (record.openQuote || (!record.ended && (record.cells.size() < mapping.size() ||
-                                                   record.cells.back().empty()))) {
+        if (record.openQuote ||
+            (!record.ended &&
+             (record.cells.size() < needed || (needed > 0 && record.cells[needed - 1].empty())))) {
             refuse(std::string(torn));
             continue;
         }
-        // Spreadsheets may add empty cells at the end of a row.
+        // Spreadsheets may add empty cells at the end of a row. Beyond the
+        // header's own, a row holds the newer columns the header lacks, in
+        // their order.
+        std::vector<std::size_t> columns = mapping;
+        for (std::size_t c : trailingColumns(mapping)) columns.push_back(c);
         std::size_t cells = record.cells.size();
         while (cells > mapping.size() && record.cells[cells - 1].empty()) --cells;
-        // A whole row written before the header's last columns existed (the
-        // page keeps its rows as they were written, under today's header):
-        // the columns it lacks are empty, when they are only those newer ones.
-        if (record.ended && cells < mapping.size() &&
-            std::all_of(
-                mapping.begin() + static_cast<std::ptrdiff_t>(cells), mapping.end(),
-                [](std::size_t column) { return column >= kUtcOffset && column < kColumnCount; })) {
-            record.cells.resize(mapping.size());
-            cells = mapping.size();
-        }
-        if (cells != mapping.size()) {
+        const std::size_t least = cellsNeeded(mapping, record.ended);
+        if (cells < least || cells > columns.size()) {
             refuse(std::to_string(cells) + (cells == 1 ? " case" : " cases") + " au lieu de " +
-                   std::to_string(mapping.size()));
+                   std::to_string(cells < least ? needed : mapping.size()));
             continue;
         }
         Row row;
         for (std::size_t i = 0; i < cells; ++i)
-            if (mapping[i] < kColumnCount) row.cells[mapping[i]] = record.cells[i];
+            if (columns[i] < kColumnCount) row.cells[columns[i]] = record.cells[i];
         std::string reason = checkRow(row);
+        if (reason.empty() && !record.ended && !knownMeasures(row[kMeasures]))
+            reason = std::string(torn);
         if (!reason.empty()) {
             refuse(record.ended ? std::move(reason) : std::string(torn));
             continue;

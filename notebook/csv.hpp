@@ -31,10 +31,19 @@ Layout ownLayout();
 bool readHeader(std::string_view text, Layout& layout, char& separator);
 // The columns a row of ours needs that the layout lacks, by name. The
 // offset from UTC is not one: without its column it goes into the date
-// cell, as earlier versions wrote it.
+// cell, as earlier versions wrote it. Nor are the columns after it, added
+// later: see trailingColumns.
 std::vector<std::string_view> missingColumns(const Layout& layout);
+// The columns after the offset from UTC that the layout lacks, in their
+// order. A file is never rewritten, so a header from before them stays: the
+// writer puts them after the header's own cells, and the reader takes a
+// row's cells beyond its header's as these columns, in this order (a
+// spreadsheet keeps them on a re-save). Empty at the end of a row, the
+// newer columns' cells are left out (a row without measures is written as
+// before them), and the reader takes them as empty.
+std::vector<std::size_t> trailingColumns(const Layout& layout);
 // The row in the order of `layout`, blank where the file has a column we do
-// not know.
+// not know, then the trailing columns it lacks.
 std::string csvLine(const Row& row, const Layout& layout, char separator);
 
 // A row the reader could not take, named for the teacher.

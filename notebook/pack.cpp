@@ -285,7 +285,13 @@ bool getCell(Reader& in, std::size_t column, std::string& cell, Memory& memory) 
 
 // The whole that the parts carry.
 std::string packWhole(const std::vector<Row>& rows) {
-    const std::size_t columns = kColumnCount;
+    // The newer columns at the end only when a row holds them: codes as
+    // few as before them, and read by versions from before them.
+    std::size_t columns = kColumnCount;
+    while (columns - 1 > kUtcOffset && std::all_of(rows.begin(), rows.end(), [&](const Row& r) {
+               return r.cells[columns - 1].empty();
+           }))
+        --columns;
     std::string out;
     putNumber(out, columns);
     putNumber(out, rows.size());

@@ -3,11 +3,12 @@
 namespace orbeline::notebook {
 
 void Recorder::trialEnded(const PupilRecord& pupil, float bankLimit, const TrialFacts& facts) {
-    store_.append(trialRow(session_, pupil, bankLimit, facts, pollsPerSecond_));
+    store_.append(
+        trialRow(session_, pupil, bankLimit, facts, pollsPerSecond_, spacedLettersDrawn_));
 }
 
 void Recorder::evaluationEnded(const PupilRecord& pupil, float bankLimit) {
-    store_.append(evaluationEndRow(session_, pupil, bankLimit));
+    store_.append(evaluationEndRow(session_, pupil, bankLimit, spacedLettersDrawn_));
 }
 
 }  // namespace orbeline::notebook

@@ -23,11 +23,16 @@ public:
         : session_(std::move(session)), store_(store), pollsPerSecond_(pollsPerSecond) {}
     void trialEnded(const PupilRecord& pupil, float bankLimit, const TrialFacts& facts) override;
     void evaluationEnded(const PupilRecord& pupil, float bankLimit) override;
+    // Whether the front-end draws the letters apart for a pupil whose plan
+    // asks for it (the window and the page; a terminal cannot): the rows say
+    // so only where it was drawn.
+    void setSpacedLettersDrawn(bool drawn) { spacedLettersDrawn_ = drawn; }
 
 private:
     std::string session_;
     RowStore& store_;
     int pollsPerSecond_;
+    bool spacedLettersDrawn_ = false;
 };
 
 }  // namespace orbeline::notebook

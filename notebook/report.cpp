@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "exercises/level_evaluation.hpp"
+#include "exercises/measures.hpp"
 #include "exercises/search_trial.hpp"
 #include "exercises/training.hpp"
 #include "platform/pacing.hpp"
@@ -138,11 +139,40 @@ std::string dayOf(const std::string& key) {
     return key.substr(8, 2) + "/" + key.substr(5, 2) + "/" + key.substr(0, 4);
 }
 
-// The evaluation list's time at a level, in seconds, as the notebook writes it.
-std::string listSecondsAt(double level) {
-    const float budget = computePollBudget(kEvaluationBudgetBase, static_cast<float>(level));
+// The extra time a mesures cell names ("temps majoré 1/3 + ...").
+ExtraTime extraTimeOf(const std::string& measures) {
+    if (measures.find("temps majoré 1/4") != std::string::npos) return ExtraTime::Quarter;
+    if (measures.find("temps majoré 1/3") != std::string::npos) return ExtraTime::Third;
+    if (measures.find("temps majoré 1/2") != std::string::npos) return ExtraTime::Half;
+    return ExtraTime::None;
+}
+
+// The evaluation list's time at a level, in seconds, as the notebook writes
+// it: the longer one of a pupil whose plan gave more time.
+std::string listSecondsAt(double level, const std::string& measures = {}) {
+    const float budget = budgetWithExtraTime(
+        computePollBudget(kEvaluationBudgetBase, static_cast<float>(level)), extraTimeOf(measures));
     const long polls = std::max(1L, static_cast<long>(budget));
     return secondsText(polls, pacing::kPollsPerSecond);
+}
+
+// Each measure of a mesures cell once, added to `names` in the order met.
+void addMeasures(std::vector<std::string>& names, const std::string& cell) {
+    std::size_t at = 0;
+    while (at < cell.size()) {
+        std::size_t end = cell.find(kMeasureSeparator, at);
+        if (end == std::string::npos) end = cell.size();
+        const std::string name = cell.substr(at, end - at);
+        if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+        at = end + kMeasureSeparator.size();
+    }
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    return text;
 }
 
 struct Evaluation {
@@ -153,6 +183,7 @@ struct Evaluation {
     double levelAfter = 0;
     int right = 0;
     int trials = 0;
+    std::string measures;  // the learning plan's, as its rows name them
 };
 
 struct TrainingSet {
@@ -160,6 +191,7 @@ struct TrainingSet {
     const std::string* date = nullptr;  // its last row's, while it is open
     int right = 0;
     int trials = 0;
+    std::string measures;
 };
 
 struct Pupil {
@@ -173,6 +205,8 @@ struct Pupil {
     bool startKnown = false;
     double startLevel = 0;  // before the first trial
     std::string startWhen;
+    std::string startMeasures;          // the first trial's
+    std::vector<std::string> measures;  // each measure met in the period, once
     std::vector<Evaluation> evaluations;
     std::vector<TrainingSet> sets;
     std::vector<double> foundTimes;
@@ -354,11 +388,13 @@ std::vector<Pupil> pupilsOf(const std::vector<Row>& rows, const Period& period,
             if (pupil.firstDate == nullptr) pupil.firstDate = &row[kDate];
             pupil.lastDate = &row[kDate];
         }
+        addMeasures(pupil.measures, row[kMeasures]);
         double value = 0;
         if (row[kActivity] == kEndActivity) {
             Evaluation done = pupil.openEvaluation[session];
             pupil.openEvaluation.erase(session);
             done.when = dateKey(row[kDate]);
+            if (done.measures.empty()) done.measures = row[kMeasures];
             // Its "before" is the results screen's former level (0 for a new
             // pupil), not where the evaluation started: that one is trial 1's.
             if (parseDecimal(row[kLevelAfter], value)) done.levelAfter = value;
@@ -369,6 +405,7 @@ std::vector<Pupil> pupilsOf(const std::vector<Row>& rows, const Period& period,
             pupil.startKnown = true;
             pupil.startLevel = value;
             pupil.startWhen = dateKey(row[kDate]);
+            pupil.startMeasures = row[kMeasures];
         }
         if (parseDecimal(row[kFoundSeconds], value)) pupil.foundTimes.push_back(value);
         const bool right = row[kRight] == "oui";
@@ -382,6 +419,7 @@ std::vector<Pupil> pupilsOf(const std::vector<Row>& rows, const Period& period,
             }
             if (parseDecimal(row[kLevelAfter], value)) open.levelAfter = value;
             open.date = &row[kDate];
+            if (open.measures.empty()) open.measures = row[kMeasures];
             open.right += right ? 1 : 0;
             ++open.trials;
             continue;
@@ -389,6 +427,7 @@ std::vector<Pupil> pupilsOf(const std::vector<Row>& rows, const Period& period,
         if (o.trial == 1) closeSet(pupil, session);
         TrainingSet& set = pupil.openSet[session];
         set.date = &row[kDate];
+        if (set.measures.empty()) set.measures = row[kMeasures];
         set.right += right ? 1 : 0;
         ++set.trials;
         if (set.trials == kTrainingSetTrials) closeSet(pupil, session);
@@ -430,6 +469,9 @@ svg .niveau { fill: none; stroke: #1f5fa8; stroke-width: 2; }
 svg .point { fill: #1f5fa8; }
 svg .serie { fill: #e39b1b; }
 svg .depart { fill: #fff; stroke: #1f5fa8; stroke-width: 2; }
+svg .mesure { fill: #fff; stroke: #7a2f9e; stroke-width: 2; }
+svg .niveau-mesure { fill: none; stroke: #7a2f9e; stroke-width: 2; stroke-dasharray: 5 3; }
+svg .serie-mesure { fill: #fff; stroke: #b5700a; stroke-width: 1.5; }
 svg .mois { stroke: #bbb; stroke-width: 1; stroke-dasharray: 2 3; }
 p.entete { color: #444; margin: 0 0 0.3em; border-bottom: 1px solid #bbb; }
 p.periode { color: #333; }
@@ -450,6 +492,12 @@ constexpr std::string_view kNote =
     "plus le réduit d'un dixième (50 s au niveau 0, 29,5 s au niveau 5, 6,1 s au niveau 20 pour "
     "une évaluation). Le niveau mesure la vitesse à retrouver un mot dans une liste ; ce n'est "
     "pas une mesure de la fluence de lecture en mots par minute.";
+
+constexpr std::string_view kMeasuresNote =
+    "◇ : niveau atteint avec une mesure du plan d'accompagnement de l'élève (temps majoré : "
+    "chaque liste reste plus longtemps ; lettres espacées). Ces niveaux sont sur la même échelle "
+    "mais ne se comparent pas à ceux atteints sans mesure : le tableau ne les classe pas, et "
+    "les graphiques les marquent à part (losange creux, série d'entraînement creuse).";
 
 // Where marks and labels go on the chart. A label is drawn only where it
 // does not run into another label or a mark; its size is reckoned from the
@@ -559,11 +607,14 @@ std::string chartOf(const Pupil& pupil) {
         double level = 0;
         bool start = false;
         const Evaluation* evaluation = nullptr;
+        std::string measures;  // reached with these: a mark of its own
     };
     std::vector<Mark> points;
-    if (pupil.startKnown) points.push_back(Mark{pupil.startWhen, pupil.startLevel, true, nullptr});
+    if (pupil.startKnown)
+        points.push_back(
+            Mark{pupil.startWhen, pupil.startLevel, true, nullptr, pupil.startMeasures});
     for (const Evaluation& e : pupil.evaluations)
-        points.push_back(Mark{e.when, e.levelAfter, false, &e});
+        points.push_back(Mark{e.when, e.levelAfter, false, &e, e.measures});
 
     // The time axis: the pupil's first to last day, a week at the least.
     long long first = 0, last = 0;
@@ -607,6 +658,9 @@ std::string chartOf(const Pupil& pupil) {
 
     // The training band only for a pupil who trained.
     const double height = pupil.sets.empty() ? kDayRow + 8 : 262;
+    bool measured = false;
+    for (const Mark& m : points) measured = measured || !m.measures.empty();
+    for (const TrainingSet& t : pupil.sets) measured = measured || !t.measures.empty();
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + number(kWidth) +
                       " " + number(height) + "\" width=\"" + number(kWidth) + "\" height=\"" +
                       number(height) + "\" role=\"img\" aria-label=\"Niveaux de " +
@@ -624,6 +678,20 @@ std::string chartOf(const Pupil& pupil) {
     svg += "<line class=\"axe\" x1=\"" + number(kLeft) + "\" y1=\"" + number(kPlotBottom) +
            "\" x2=\"" + number(kRight) + "\" y2=\"" + number(kPlotBottom) + "\"/>\n";
     svg += text(4, 14, "start", "niveau");
+    // What the marks drawn hollow in their own colour mean.
+    Box legend{0, 0, 0, 0};
+    if (measured) {
+        const std::string label = "avec une mesure du plan : " + joined(pupil.measures);
+        const Box box = textBox(label, kRight, 14);
+        const double width = box.x1 - box.x0;
+        const double x = kRight - width;
+        svg += "<path class=\"mesure\" d=\"M" + number(x - 10) + " 6 L" + number(x - 6) + " 10 L" +
+               number(x - 10) + " 14 L" + number(x - 14) + " 10 Z\"/>";
+        svg += "<rect class=\"serie-mesure\" x=\"" + number(x - 26) +
+               "\" y=\"5\" width=\"6\" height=\"10\"/>";
+        svg += text(x, 14, "start", label);
+        legend = Box{x - 28, 4, kRight, 17};
+    }
 
     // The months: a tick where one begins, its name over the part it covers.
     Layout months(kLeft, kRight);
@@ -679,13 +747,23 @@ std::string chartOf(const Pupil& pupil) {
     const double pitch =
         xs.size() > 1 ? (xs.back() - xs.front()) / static_cast<double>(xs.size() - 1) : 40;
     const double radius = std::clamp(pitch / 2 - 1, 1.5, 4.0);
-    if (points.size() > 1) {
-        std::string path;
-        for (std::size_t i = 0; i < points.size(); ++i)
-            path += (i == 0 ? "M" : " L") + number(xs[i]) + " " + number(yAt(points[i].level));
-        svg += "<path class=\"niveau\" d=\"" + path + "\"/>\n";
+    // A line joins levels reached alike only: none from a level reached
+    // without a measure to one reached with one.
+    for (std::size_t i = 0; i + 1 < points.size();) {
+        std::size_t j = i + 1;
+        while (j < points.size() && points[j].measures.empty() == points[i].measures.empty()) ++j;
+        if (j - i > 1) {
+            std::string path;
+            for (std::size_t k = i; k < j; ++k)
+                path += (k == i ? "M" : " L") + number(xs[k]) + " " + number(yAt(points[k].level));
+            svg += "<path class=\"" +
+                   std::string(points[i].measures.empty() ? "niveau" : "niveau-mesure") +
+                   "\" d=\"" + path + "\"/>\n";
+        }
+        i = j;
     }
     Layout labels(kLeft, kWidth - 2);
+    if (measured) labels.block(legend);
     for (std::size_t i = 0; i < points.size(); ++i) {
         const Mark& m = points[i];
         const double y = yAt(m.level);
@@ -698,7 +776,18 @@ std::string chartOf(const Pupil& pupil) {
                 "évaluation, niveau " + number(m.evaluation->levelBefore) + " → " + number(m.level);
         else
             title += "évaluation, niveau " + number(m.level);
-        title += ", liste " + listSecondsAt(m.level) + " s";
+        title += ", liste " + listSecondsAt(m.level, m.measures) + " s";
+        if (!m.measures.empty()) {
+            // A hollow diamond a little larger than the dots, so it reads as
+            // a shape of its own.
+            title += ", avec " + m.measures;
+            const double r = radius + 1.5;
+            svg += "<path class=\"mesure\" d=\"M" + number(xs[i]) + " " + number(y - r) + " L" +
+                   number(xs[i] + r) + " " + number(y) + " L" + number(xs[i]) + " " +
+                   number(y + r) + " L" + number(xs[i] - r) + " " + number(y) + " Z\"><title>" +
+                   escaped(title) + "</title></path>";
+            continue;
+        }
         svg += "<circle class=\"" + std::string(m.start ? "depart" : "point") + "\" cx=\"" +
                number(xs[i]) + "\" cy=\"" + number(y) + "\" r=\"" + number(radius) + "\"><title>" +
                escaped(title) + "</title></circle>";
@@ -722,8 +811,8 @@ std::string chartOf(const Pupil& pupil) {
         if (!labelled.insert(i).second) continue;
         const Mark& m = points[i];
         const double y = yAt(m.level);
-        const std::string label =
-            (m.start ? "départ " : "") + number(m.level) + " (" + listSecondsAt(m.level) + " s)";
+        const std::string label = (m.start ? "départ " : "") + number(m.level) + " (" +
+                                  listSecondsAt(m.level, m.measures) + " s)";
         bool shown = false;
         // The start is mostly the lowest point: its label goes under it.
         const double above = y - radius - 6, below = y + radius + 12;
@@ -762,10 +851,13 @@ std::string chartOf(const Pupil& pupil) {
     for (std::size_t i = 0; i < sets; ++i) {
         const TrainingSet& s = pupil.sets[i];
         const double h = 2 + 18.0 * s.right / std::max(1, s.trials);
-        svg += "<rect class=\"serie\" x=\"" + number(setXs[i] - barWidth / 2) + "\" y=\"" +
-               number(kBand - h) + "\" width=\"" + number(barWidth) + "\" height=\"" + number(h) +
-               "\"><title>" + escaped(dayOf(s.when)) + " : entraînement, " +
-               std::to_string(s.right) + " sur " + std::to_string(s.trials) + "</title></rect>";
+        svg += "<rect class=\"" + std::string(s.measures.empty() ? "serie" : "serie-mesure") +
+               "\" x=\"" + number(setXs[i] - barWidth / 2) + "\" y=\"" + number(kBand - h) +
+               "\" width=\"" + number(barWidth) + "\" height=\"" + number(h) + "\"><title>" +
+               escaped(dayOf(s.when)) + " : entraînement, " + std::to_string(s.right) + " sur " +
+               std::to_string(s.trials) +
+               (s.measures.empty() ? std::string() : ", avec " + escaped(s.measures)) +
+               "</title></rect>";
     }
     svg += "\n";
     // Each set's "7/10" under it when every one has room; else none, the
@@ -834,19 +926,33 @@ std::string reportHtml(const ReadResult& read, const ReportOptions& options) {
         html += "</ul>\n</section>\n";
     }
 
-    html +=
-        "<h2>La classe</h2>\n<table class=\"classe\">\n<thead><tr><th>Élève</th>"
-        "<th>Séances</th><th>Évaluations</th><th>Niveau de départ</th><th>Dernier niveau</th>"
-        "<th>Liste au dernier niveau</th><th>Justes à la dernière évaluation</th>"
-        "<th>Temps médian pour trouver le mot</th></tr></thead>\n<tbody>\n";
+    // The measures' column only in a class where a pupil has some: the
+    // page of a class without is as it always was.
+    const bool anyMeasures = std::any_of(pupils.begin(), pupils.end(),
+                                         [](const Pupil& p) { return !p.measures.empty(); });
+    html += "<h2>La classe</h2>\n<table class=\"classe\">\n<thead><tr><th>Élève</th>" +
+            std::string(anyMeasures ? "<th>Mesures du plan d'accompagnement</th>" : "") +
+            "<th>Séances</th><th>Évaluations</th><th>Niveau de départ</th><th>Dernier niveau</th>"
+            "<th>Liste au dernier niveau</th><th>Justes à la dernière évaluation</th>"
+            "<th>Temps médian pour trouver le mot</th></tr></thead>\n<tbody>\n";
     const auto cell = [](const std::string& text) { return "<td class=\"n\">" + text + "</td>"; };
+    // A level reached with a measure carries the diamond of the charts.
+    const auto levelCell = [&](double level, const std::string& measures) {
+        return cell(measures.empty() ? number(level)
+                                     : "<span title=\"avec " + escaped(measures) + "\">◇ " +
+                                           number(level) + "</span>");
+    };
     for (const Pupil& p : pupils) {
-        html += "<tr><td>" + escaped(p.name) + "</td>" + cell(std::to_string(p.sessions.size())) +
+        html += "<tr><td>" + escaped(p.name) + "</td>";
+        if (anyMeasures)
+            html += "<td>" + (p.measures.empty() ? "—" : escaped(joined(p.measures))) + "</td>";
+        html += cell(std::to_string(p.sessions.size())) +
                 cell(std::to_string(p.evaluations.size())) +
-                cell(p.startKnown ? number(p.startLevel) : "—");
+                (p.startKnown ? levelCell(p.startLevel, p.startMeasures) : cell("—"));
         if (!p.evaluations.empty()) {
             const Evaluation& last = p.evaluations.back();
-            html += cell(number(last.levelAfter)) + cell(listSecondsAt(last.levelAfter) + " s") +
+            html += levelCell(last.levelAfter, last.measures) +
+                    cell(listSecondsAt(last.levelAfter, last.measures) + " s") +
                     cell(last.trials > 0
                              ? std::to_string(last.right) + " sur " + std::to_string(last.trials)
                              : "—");
@@ -857,6 +963,7 @@ std::string reportHtml(const ReadResult& read, const ReportOptions& options) {
         html += "</tr>\n";
     }
     html += "</tbody>\n</table>\n";
+    if (anyMeasures) html += "<p class=\"note\">" + std::string(kMeasuresNote) + "</p>\n";
     html += "<p class=\"note\">" + std::string(kNote) + "</p>\n";
 
     for (const Pupil& p : pupils) {
@@ -878,12 +985,17 @@ std::string reportHtml(const ReadResult& read, const ReportOptions& options) {
                          ? "le " + dayOf(p.first)
                          : "du " + dayOf(p.first) + " au " + dayOf(p.last)) +
                     ".";
-        html += "</p>\n<p>" + plural(p.sessions.size(), "séance", "séances") + ", " +
+        html += "</p>\n";
+        if (!p.measures.empty())
+            html += "<p class=\"mesures\">Mesures du plan d'accompagnement : " +
+                    escaped(joined(p.measures)) + ".</p>\n";
+        html += "<p>" + plural(p.sessions.size(), "séance", "séances") + ", " +
                 plural(p.evaluations.size(), "évaluation", "évaluations") + ", " +
                 plural(p.sets.size(), "série d'entraînement", "séries d'entraînement") + ".";
         if (p.startKnown)
             html += " Niveau de départ : " + number(p.startLevel) + " (liste de " +
-                    listSecondsAt(p.startLevel) + " s).";
+                    listSecondsAt(p.startLevel, p.startMeasures) + " s" +
+                    (p.startMeasures.empty() ? "" : ", avec " + escaped(p.startMeasures)) + ").";
         html += "</p>\n";
         html += chartOf(p);
         if (!p.evaluations.empty()) {
@@ -891,9 +1003,11 @@ std::string reportHtml(const ReadResult& read, const ReportOptions& options) {
             for (std::size_t i = 0; i < p.evaluations.size(); ++i) {
                 const Evaluation& e = p.evaluations[i];
                 if (i > 0) html += " ; ";
-                html += escaped(dayOf(e.when)) + " niveau " +
-                        (e.startKnown ? number(e.levelBefore) + " → " : std::string()) +
-                        number(e.levelAfter);
+                html +=
+                    escaped(dayOf(e.when)) + " niveau " +
+                    (e.startKnown ? number(e.levelBefore) + " → " : std::string()) +
+                    number(e.levelAfter) +
+                    (e.measures.empty() ? std::string() : " (◇ avec " + escaped(e.measures) + ")");
             }
             html += ".</p>\n";
         }

@@ -149,10 +149,33 @@ std::string levelText(float level) {
     return text.substr(first, last - first + 1);
 }
 
+std::string measuresText(const Measures& measures, bool spacedLettersDrawn) {
+    std::string text;
+    switch (measures.extraTime) {
+        case ExtraTime::None:
+            break;
+        case ExtraTime::Quarter:
+            text = "temps majoré 1/4";
+            break;
+        case ExtraTime::Third:
+            text = "temps majoré 1/3";
+            break;
+        case ExtraTime::Half:
+            text = "temps majoré 1/2";
+            break;
+    }
+    if (measures.spacedLetters && spacedLettersDrawn) {
+        if (!text.empty()) text += kMeasureSeparator;
+        text += kSpacedLettersName;
+    }
+    return text;
+}
+
 namespace {
 Row pupilRow(std::string_view session, const PupilRecord& pupil, float bankLimit,
-             std::string_view activity) {
+             std::string_view activity, bool spacedLettersDrawn) {
     Row row;
+    row[kMeasures] = measuresText(pupil.measures, spacedLettersDrawn);
     row[kSession] = std::string(session);
     row[kPupil] = cp437::toUtf8(pupil.studentName);
     row[kClassMax] = std::string(classOfLimit(bankLimit));
@@ -162,10 +185,10 @@ Row pupilRow(std::string_view session, const PupilRecord& pupil, float bankLimit
 }  // namespace
 
 Row trialRow(std::string_view session, const PupilRecord& pupil, float bankLimit,
-             const TrialFacts& facts, int pollsPerSecond) {
+             const TrialFacts& facts, int pollsPerSecond, bool spacedLettersDrawn) {
     const bool evaluation = facts.activity == TrialActivity::Evaluation;
-    Row row =
-        pupilRow(session, pupil, bankLimit, evaluation ? kEvaluationActivity : kTrainingActivity);
+    Row row = pupilRow(session, pupil, bankLimit,
+                       evaluation ? kEvaluationActivity : kTrainingActivity, spacedLettersDrawn);
     row[kTrial] = std::to_string(facts.trialNumber);
     row[kLayout] = std::string(layoutName(evaluation ? 0 : facts.layout));
     row[kWords] = std::to_string(facts.listSize);
@@ -180,8 +203,9 @@ Row trialRow(std::string_view session, const PupilRecord& pupil, float bankLimit
     return row;
 }
 
-Row evaluationEndRow(std::string_view session, const PupilRecord& pupil, float bankLimit) {
-    Row row = pupilRow(session, pupil, bankLimit, kEndActivity);
+Row evaluationEndRow(std::string_view session, const PupilRecord& pupil, float bankLimit,
+                     bool spacedLettersDrawn) {
+    Row row = pupilRow(session, pupil, bankLimit, kEndActivity, spacedLettersDrawn);
     row[kLevelBefore] = levelText(pupil.previousLevel);
     row[kLevelAfter] = levelText(pupil.level);
     return row;

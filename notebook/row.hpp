@@ -10,6 +10,7 @@
 #include <string_view>
 
 namespace orbeline {
+struct Measures;
 struct PupilRecord;
 struct TrialFacts;
 }  // namespace orbeline
@@ -32,16 +33,19 @@ enum Column : std::size_t {
     kFoundSeconds,
     kLevelBefore,
     kLevelAfter,
-    // Last: added after the others, so files written before it still read.
+    // Added after the others, so files written before it still read.
     kUtcOffset,
+    // Columns added later still: a file whose header lacks them gets them
+    // as cells after its own (see csv.hpp).
+    kMeasures,
     kColumnCount
 };
 
 // The column names, in their order.
 inline constexpr std::array<std::string_view, kColumnCount> kColumnNames = {
-    "date",           "seance",       "eleve",        "classe_max",  "activite", "essai",
-    "disposition",    "mots",         "rang",         "reponse",     "juste",    "temps_liste_s",
-    "temps_trouve_s", "niveau_avant", "niveau_apres", "decalage_utc"};
+    "date",           "seance",       "eleve",        "classe_max",   "activite", "essai",
+    "disposition",    "mots",         "rang",         "reponse",      "juste",    "temps_liste_s",
+    "temps_trouve_s", "niveau_avant", "niveau_apres", "decalage_utc", "mesures"};
 
 inline constexpr std::string_view kEvaluationActivity = "evaluation";
 inline constexpr std::string_view kTrainingActivity = "entrainement";
@@ -83,10 +87,19 @@ void stampDate(Row& row, const std::tm& local, long secondsEast);
 // Rows compare by it across a change of clocks in autumn.
 long long rowSeconds(const Row& row);
 
+// The measures of a learning plan that applied, for the mesures cell:
+// "temps majoré 1/3", "lettres espacées", joined by " + "; empty for none.
+// The letters count only where the front-end drew them apart
+// (`spacedLettersDrawn`): a terminal cannot.
+inline constexpr std::string_view kSpacedLettersName = "lettres espacées";
+inline constexpr std::string_view kMeasureSeparator = " + ";
+std::string measuresText(const Measures& measures, bool spacedLettersDrawn);
+
 // One trial's row; the date is left empty.
 Row trialRow(std::string_view session, const PupilRecord& pupil, float bankLimit,
-             const TrialFacts& facts, int pollsPerSecond);
+             const TrialFacts& facts, int pollsPerSecond, bool spacedLettersDrawn);
 // The row that ends an evaluation: the results screen's two levels.
-Row evaluationEndRow(std::string_view session, const PupilRecord& pupil, float bankLimit);
+Row evaluationEndRow(std::string_view session, const PupilRecord& pupil, float bankLimit,
+                     bool spacedLettersDrawn);
 
 }  // namespace orbeline::notebook

@@ -53,8 +53,9 @@ std::string NotebookRun::open(const std::string& path) {
     return {};
 }
 
-NotebookLink NotebookRun::link() const {
+NotebookLink NotebookRun::link(bool spacedLettersDrawn) const {
     if (!on()) return {};
+    recorder_->setSpacedLettersDrawn(spacedLettersDrawn);
     return NotebookLink{cp437::fromUtf8(place_), recorder_.get(), &classList_.list,
                         cp437::fromUtf8(classList_.note)};
 }

@@ -23,8 +23,10 @@ public:
     // empty when it is open.
     std::string open(const std::string& path);
     bool on() const { return file_ != nullptr; }
-    // What the program is given: nothing when the notebook is off.
-    NotebookLink link() const;
+    // What the program is given: nothing when the notebook is off. Its rows
+    // name the wide letter spacing only when the front-end draws it
+    // (`spacedLettersDrawn`: the window, not a terminal).
+    NotebookLink link(bool spacedLettersDrawn) const;
     // After "3  FIN", the screen still the program's: the rows kept in
     // memory are written, or put beside the notebook, and a screen says so
     // (when `showOnScreen`). The lines, in UTF-8, to repeat on the error

@@ -67,7 +67,10 @@ std::string pageSession() {
 
 PageNotebook::PageNotebook()
     : recorder_(
-          std::make_unique<notebook::Recorder>(pageSession(), *this, pacing::kPollsPerSecond)) {}
+          std::make_unique<notebook::Recorder>(pageSession(), *this, pacing::kPollsPerSecond)) {
+    // The page draws the letters apart for a pupil whose plan asks for it.
+    recorder_->setSpacedLettersDrawn(true);
+}
 
 NotebookLink PageNotebook::link() {
     NotebookLink link;
@@ -189,3 +192,26 @@ EMSCRIPTEN_KEEPALIVE char* orbeline_collect_missing() {
     return copied(text);
 }
 }
+
+namespace {
+// clang-format off
+EM_JS(char*, orbeline_class_list_text, (), {
+    var text = typeof OrbelineClassList !== 'undefined' ? OrbelineClassList.text() : '';
+    var size = lengthBytesUTF8(text) + 1;
+    var p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
+// clang-format on
+}  // namespace
+
+namespace orbeline {
+
+std::string pageClassListText() {
+    char* text = orbeline_class_list_text();
+    std::string out = text != nullptr ? text : "";
+    std::free(text);
+    return out;
+}
+
+}  // namespace orbeline

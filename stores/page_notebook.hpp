@@ -23,4 +23,8 @@ private:
     std::unique_ptr<notebook::Recorder> recorder_;
 };
 
+// The class list the teacher's panel keeps in this browser (CSV text, as
+// the native liste-de-la-classe.csv); empty when there is none.
+std::string pageClassListText();
+
 }  // namespace orbeline

@@ -181,6 +181,7 @@ var OrbelineNotebook = (function () {
     a.click();
     a.remove();
     setTimeout(function () { URL.revokeObjectURL(a.href); }, 1000);
+    OrbelineClassList.download(frame.contentDocument);
     noteSaved();
   }
   // The report's period as chosen in the panel (Tout when it opens), and
@@ -317,6 +318,7 @@ var OrbelineNotebook = (function () {
       periodChanged();
     });
     showPeriod();
+    OrbelineClassList.wire(d, say);
     element('imprimer').addEventListener('click', function () { element('rapport').contentWindow.print(); });
     element('exporter').addEventListener('click', download);
     element('importer').addEventListener('click', function () { element('fichier').click(); });
@@ -325,8 +327,16 @@ var OrbelineNotebook = (function () {
       element('fichier').value = '';
       if (files.length === 1) {
         // The bytes as they are: the program's reader knows a spreadsheet's
-        // Windows-1252 from UTF-8.
-        files[0].arrayBuffer().then(function (b) { importBytes(new Uint8Array(b)); });
+        // Windows-1252 from UTF-8. A class list is told from a notebook by
+        // its header.
+        files[0].arrayBuffer().then(function (b) {
+          var bytes = new Uint8Array(b), text;
+          try { text = new TextDecoder('utf-8', { fatal: true }).decode(bytes); } catch (e) {
+            text = new TextDecoder('windows-1252').decode(bytes);
+          }
+          if (OrbelineClassList.isClassList(text)) say(OrbelineClassList.importText(text));
+          else importBytes(bytes);
+        });
       } else if (files.length > 1) {
         importSeveral(files);
       }

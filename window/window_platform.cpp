@@ -515,6 +515,17 @@ void WindowPlatform::writeTrace(const TextScreen& screen, bool cursor, const pix
         }
         out += '\n';
     }
+    // The rows with letters drawn apart: "spaced ROW" and a 0 or 1 a cell.
+    for (int row = 1; row <= TextScreen::kRows; ++row) {
+        std::string flags;
+        bool any = false;
+        for (int column = 1; column <= screen.width(); ++column) {
+            const bool spaced = screen.cell(row, column).spaced;
+            flags += spaced ? '1' : '0';
+            any = any || spaced;
+        }
+        if (any) out += "spaced " + std::to_string(row) + " " + flags + "\n";
+    }
     out += "end\n";
     writeAll(trace_, out);
 }

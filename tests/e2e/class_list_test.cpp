@@ -1,7 +1,8 @@
 // The class list beside the notebook with the real program in a terminal:
 // read at the start and named on the title, a listed pupil's lists a third
 // longer than another pupil's in the same session (the notebook's list
-// times say so), the spacing ignored and nothing on the screens telling.
+// times say so), the spacing ignored (and the rows say so) and nothing on
+// the screens telling.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -120,6 +121,8 @@ TEST_F(ClassListRun, AListedPupilsListsStayAThirdLongerThanAnotherPupilsInOneSes
         EXPECT_EQ(row[kTrial], std::to_string(i % 10 + 1)) << where;
         // 38,972 polls at level 5, or 51,963 a third longer, at 2,000 a second.
         EXPECT_EQ(row[kListSeconds], lea ? "25,98" : "19,49") << where;
+        // The terminal drew the letters as usual: only the extra time applied.
+        EXPECT_EQ(row[kMeasures], lea ? "temps majoré 1/3" : "") << where;
         EXPECT_EQ(row[kRight], "oui") << where;
         EXPECT_EQ(row[kLevelBefore], "5") << where;
         EXPECT_EQ(row[kLevelAfter], "5") << where;

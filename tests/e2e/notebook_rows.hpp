@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "exercises/measures.hpp"
 #include "exercises/search_trial.hpp"
 #include "notebook/csv.hpp"
 #include "platform/pacing.hpp"
@@ -37,8 +38,12 @@ struct LivedTrial {
 
 // The cells that do not depend on the machine's speed must be exactly these;
 // the date and the found time only of their form.
+// A pupil with a learning plan: its extra time, and the measures cell as
+// the row must name them.
 inline void expectTrialRow(const notebook::Row& row, const LivedTrial& t, const std::string& pupil,
-                           const std::string& classMax, const std::string& where) {
+                           const std::string& classMax, const std::string& where,
+                           ExtraTime extraTime = ExtraTime::None,
+                           const std::string& measures = "") {
     using namespace notebook;
     static const std::regex date(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)");
     static const std::regex offset(R"([+-]\d\d:\d\d)");
@@ -61,8 +66,10 @@ inline void expectTrialRow(const notebook::Row& row, const LivedTrial& t, const 
     EXPECT_EQ(row[kSlot], std::to_string(t.cue)) << where;
     EXPECT_EQ(row[kAnswer], std::to_string(t.typed)) << where;
     EXPECT_EQ(row[kRight], t.cue == t.typed ? "oui" : "non") << where;
-    const float budget =
-        computePollBudget(t.evaluation ? 5000 : 3300, static_cast<float>(t.levelBefore));
+    const float budget = budgetWithExtraTime(
+        computePollBudget(t.evaluation ? 5000 : 3300, static_cast<float>(t.levelBefore)),
+        extraTime);
+    EXPECT_EQ(row[kMeasures], measures) << where;
     EXPECT_EQ(row[kListSeconds], secondsText(static_cast<long>(budget), pacing::kPollsPerSecond))
         << where;
     // The robot pressed the space bar: a time, and not past the list's.

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     facts.levelBefore = static_cast<float>(std::atof(argv[10]));
     facts.levelAfter = static_cast<float>(std::atof(argv[11]));
     const notebook::Row row = notebook::trialRow("", pupil, static_cast<float>(std::atof(argv[2])),
-                                                 facts, pacing::kPollsPerSecond);
+                                                 facts, pacing::kPollsPerSecond, true);
     std::fputs(notebook::csvLine(row).c_str(), stdout);
     return 0;
 }

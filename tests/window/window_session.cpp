@@ -74,6 +74,17 @@ TraceFrame parseFrame(const std::string& record) {
             cell.attribute = static_cast<std::uint8_t>(hexDigit(at[2]) * 16 + hexDigit(at[3]));
         }
     }
+    // Then the rows whose letters are drawn apart, each cell's flag.
+    for (std::string word; in >> word && word == "spaced";) {
+        int row = 0;
+        std::string flags;
+        in >> row >> flags;
+        if (!in || row < 1 || row > TextScreen::kRows ||
+            flags.size() != static_cast<std::size_t>(width))
+            throw std::runtime_error("trace: bad spaced line in\n" + record);
+        for (int column = 1; column <= width; ++column)
+            frame.image.at(row, column).spaced = flags[static_cast<std::size_t>(column - 1)] == '1';
+    }
     return frame;
 }
 
@@ -377,6 +388,7 @@ RebuiltScreen::RebuiltScreen(const TraceFrame& frame) {
             const int blink = (cell.attribute & 0x80) != 0 ? 16 : 0;
             screen_.setColors((cell.attribute & 15) + blink, (cell.attribute >> 4) & 7);
             screen_.moveCursor(row, column);
+            screen_.setLetterSpacing(cell.spaced);
             screen_.printText(std::string(1, static_cast<char>(cell.code)));
         }
     screen_.moveCursor(image.cursorRow, image.cursorColumn);

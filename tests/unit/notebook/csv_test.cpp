@@ -35,7 +35,7 @@ std::string names(const ReadResult& result) {
 }
 
 TEST(NotebookFile, StartsWithTheByteOrderMarkAndTheHeader) {
-    EXPECT_EQ(fileStart(), "\xEF\xBB\xBF" + kHeader + "\n");
+    EXPECT_EQ(fileStart(), "\xEF\xBB\xBF" + kHeader + ";mesures\n");
 }
 
 TEST(NotebookFile, OneLinePerRowQuotedWhereNeeded) {
@@ -461,6 +461,86 @@ TEST(NotebookHeader, RowsFollowTheFilesOwnOrderOfColumns) {
         ASSERT_EQ(read.rows.size(), 1u) << c.name;
         EXPECT_EQ(read.rows[0], sampleTrial()) << c.name;
     }
+}
+
+// A notebook begun before the offset's and the measures' columns is never
+// rewritten: a pupil's measures go after its header's cells, the offset
+// into the date as that file has it; read back, and after a spreadsheet
+// saved it again with its empty cells, the same rows.
+TEST(NotebookHeader, AnOldHeaderGetsTheNewerColumnsAfterItsOwn) {
+    const std::string oldHeader =
+        "date;seance;eleve;classe_max;activite;essai;disposition;mots;rang;reponse;juste;"
+        "temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres";
+    Layout layout;
+    char separator = 0;
+    ASSERT_TRUE(readHeader(oldHeader + "\n", layout, separator));
+    EXPECT_TRUE(missingColumns(layout).empty());
+    Row measured = sampleTrial();
+    measured[kMeasures] = "temps majoré 1/3 + lettres espacées";
+    Row measuredEnd = sampleEnd();
+    measuredEnd[kMeasures] = "temps majoré 1/2";
+    const std::string text = oldHeader + "\n" + csvLine(sampleTrial(), layout, separator) +
+                             csvLine(measured, layout, separator) +
+                             csvLine(measuredEnd, layout, separator);
+    EXPECT_EQ(text,
+              oldHeader +
+                  "\n"
+                  "2026-12-24T09:15:02+01:00;S1;ZOE;CP;evaluation;1;deux colonnes;40;12;12;"
+                  "oui;29,52;1,05;5;6\n"
+                  "2026-12-24T09:15:02+01:00;S1;ZOE;CP;evaluation;1;deux colonnes;40;12;12;"
+                  "oui;29,52;1,05;5;6;temps majoré 1/3 + lettres espacées\n"
+                  "2026-12-24T09:20:00+01:00;S1;ZOE;CP;bilan;;;;;;;;;0;25;temps majoré 1/2\n");
+    const std::vector<Row> rows = {sampleTrial(), measured, measuredEnd};
+    const ReadResult read = readNotebook(text);
+    EXPECT_EQ(names(read), "");
+    EXPECT_EQ(read.rows, rows);
+    // A spreadsheet saves every row as wide as its widest, with commas.
+    const std::string resaved =
+        "date,seance,eleve,classe_max,activite,essai,disposition,mots,rang,reponse,juste,"
+        "temps_liste_s,temps_trouve_s,niveau_avant,niveau_apres,\r\n"
+        "2026-12-24T09:15:02+01:00,S1,ZOE,CP,evaluation,1,deux colonnes,40,12,12,oui,29.52,1.05,5,"
+        "6,\r\n"
+        "2026-12-24T09:15:02+01:00,S1,ZOE,CP,evaluation,1,deux colonnes,40,12,12,oui,29.52,1.05,5,"
+        "6,temps majoré 1/3 + lettres espacées\r\n"
+        "2026-12-24T09:20:00+01:00,S1,ZOE,CP,bilan,,,,,,,,,0,25,temps majoré 1/2\r\n";
+    const ReadResult again = readNotebook(resaved);
+    EXPECT_EQ(names(again), "");
+    EXPECT_EQ(again.rows, rows);
+    // With the offset's column but not the measures', the same.
+    const std::string withOffset = oldHeader + ";decalage_utc";
+    ASSERT_TRUE(readHeader(withOffset + "\n", layout, separator));
+    const std::string line = csvLine(measured, layout, separator);
+    EXPECT_EQ(line,
+              "2026-12-24 09:15:02;S1;ZOE;CP;evaluation;1;deux colonnes;40;12;12;oui;29,52;1,05;"
+              "5;6;+01:00;temps majoré 1/3 + lettres espacées\n");
+    EXPECT_EQ(readNotebook(withOffset + "\n" + line).rows, std::vector<Row>{measured});
+}
+
+// Cells beyond the header's and the newer columns it lacks are not ours;
+// measures a teacher typed in the cell are kept as typed.
+TEST(NotebookHeader, WhatTheNewerColumnsTakeAndDoNotTake) {
+    const std::string oldHeader =
+        "date;seance;eleve;classe_max;activite;essai;disposition;mots;rang;reponse;juste;"
+        "temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres";
+    const std::string row =
+        "2026-12-24T09:15:02+01:00;S1;ZOE;CP;evaluation;1;deux colonnes;40;12;12;oui;29,52;1,05;"
+        "5;6";
+    const ReadResult read = readNotebook(oldHeader + "\n" + row + ";lettres espacées;de trop\n" +
+                                         row + ";temps majoré 2/3\n" + row +
+                                         ";lettres espacées + temps majoré 1/3\n" + row + "\n");
+    EXPECT_EQ(names(read), "2: 17 cases au lieu de 15\n");
+    ASSERT_EQ(read.rows.size(), 3u);
+    EXPECT_EQ(read.rows[0][kMeasures], "temps majoré 2/3");
+    EXPECT_EQ(read.rows[1][kMeasures], "lettres espacées + temps majoré 1/3");
+    EXPECT_EQ(read.rows[2][kMeasures], "");
+    // A last row cut inside its measures is torn, not a row with less.
+    Row measured = sampleTrial();
+    measured[kMeasures] = "temps majoré 1/3 + lettres espacées";
+    const std::string whole = csvLine(measured);
+    const ReadResult cut = readNotebook(fileStart() + whole.substr(0, whole.size() - 5));
+    EXPECT_TRUE(cut.rows.empty());
+    ASSERT_EQ(cut.unreadable.size(), 1u);
+    EXPECT_NE(cut.unreadable[0].reason.find("incomplète"), std::string::npos);
 }
 
 TEST(NotebookHeader, WhatIsNotANotebooksHeaderAndWhatAHeaderLacks) {

@@ -67,6 +67,14 @@ TEST(NotebookPack, RowsComeBackExactlyAsWritten) {
                  "", "00,10", "123456789012345,99"}),
           cells({"1999-12-31T23:59:59+14:00", "", "A"})},
          kCodeChars},
+        {"a pupil's measures",
+         [&] {
+             std::vector<Row> r = make.day(2026, 12, 24, 2);
+             r[0][kMeasures] = "temps majoré 1/3 + lettres espacées";
+             r[1][kMeasures] = "temps majoré 1/2";
+             return r;
+         }(),
+         kCodeChars},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -283,8 +291,13 @@ TEST(NotebookPack, CodesOfOtherColumnCounts) {
               "les codes de l'appareil OLD ne vont pas ensemble : affichez-les de nouveau et "
               "relisez-les tous");
     EXPECT_TRUE(collection.stillMissing().empty());
-    // Our own packing of that row is the same code but for the device's name.
-    EXPECT_EQ(packRows({lea}, "OLD"), std::vector<std::string>{handWritten(kColumnCount)});
+    // Our own packing of that row is the same code but for the device's name,
+    // without the newer columns it leaves empty (as versions before them
+    // packed it); with a measure, with them.
+    EXPECT_EQ(packRows({lea}, "OLD"), std::vector<std::string>{handWritten(kUtcOffset + 1)});
+    Row measured = lea;
+    measured[kMeasures] = "lettres espacées";
+    EXPECT_NE(packRows({measured}, "OLD"), std::vector<std::string>{handWritten(kUtcOffset + 1)});
 }
 
 TEST(NotebookPack, Base45AndCrcAsTheirStandardsSay) {

@@ -511,6 +511,95 @@ TEST(NotebookReport, AnEvaluationIsNeverCutByThePeriod) {
     }
 }
 
+// A pupil with a learning plan beside one without: the class table names
+// the measures and marks the levels reached with them, the list times are
+// the longer ones, the chart draws them hollow in their own mark with a
+// legend and never joins them by a line to levels reached without.
+TEST(NotebookReport, LevelsReachedWithAMeasureAreMarkedApart) {
+    const std::string header =
+        "date;seance;eleve;classe_max;activite;essai;disposition;mots;rang;reponse;juste;"
+        "temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres;decalage_utc;mesures\n";
+    const auto trial = [](const std::string& date, const std::string& pupil,
+                          const std::string& activity, int number, int before, int after,
+                          const std::string& measures) {
+        return date + ";S;" + pupil + ";CP;" + activity + ";" + std::to_string(number) +
+               ";colonne;20;3;3;oui;10,00;1,00;" + std::to_string(before) + ";" +
+               std::to_string(after) + ";+01:00;" + measures + "\n";
+    };
+    const auto end = [](const std::string& date, const std::string& pupil, int before, int after,
+                        const std::string& measures) {
+        return date + ";S;" + pupil + ";CP;bilan;;;;;;;;;" + std::to_string(before) + ";" +
+               std::to_string(after) + ";+01:00;" + measures + "\n";
+    };
+    const std::string plan = "temps majoré 1/3 + lettres espacées";
+    std::string text = header;
+    // LEA: one evaluation before the class list named her, one after, and a
+    // training set with the measures.
+    text += trial("2026-11-02 09:00:00", "LEA", "evaluation", 1, 10, 11, "");
+    text += end("2026-11-02 09:01:00", "LEA", 0, 11, "");
+    text += trial("2026-11-09 09:00:00", "LEA", "evaluation", 1, 11, 12, plan);
+    text += end("2026-11-09 09:01:00", "LEA", 11, 12, plan);
+    for (int i = 1; i <= 10; ++i)
+        text += trial("2026-11-09 09:1" + std::to_string(i - 1) + ":00", "LEA", "entrainement", i,
+                      12, 12, plan);
+    text += trial("2026-11-02 10:00:00", "TOM", "evaluation", 1, 11, 12, "");
+    text += end("2026-11-02 10:01:00", "TOM", 11, 12, "");
+    const ReadResult read = readNotebook(text);
+    ASSERT_TRUE(read.unreadable.empty());
+    const std::string page = reportHtml(read, ReportOptions{});
+    // The same level 12: its list 14,12 s without the measure, 18,83 s with
+    // a third more (100000 x 0.9^12 = 28243 polls, 37657 with a third).
+    EXPECT_NE(page.find("<th>Élève</th><th>Mesures du plan d'accompagnement</th>"),
+              std::string::npos);
+    EXPECT_NE(page.find("<tr><td>LEA</td><td>temps majoré 1/3, lettres espacées</td>"
+                        "<td class=\"n\">1</td><td class=\"n\">2</td><td class=\"n\">10</td>"
+                        "<td class=\"n\"><span title=\"avec " +
+                        plan + "\">◇ 12</span></td><td class=\"n\">18,83 s</td>"),
+              std::string::npos)
+        << page.substr(page.find("<tbody>"), 900);
+    EXPECT_NE(page.find("<tr><td>TOM</td><td>—</td><td class=\"n\">1</td><td class=\"n\">1</td>"
+                        "<td class=\"n\">11</td><td class=\"n\">12</td>"
+                        "<td class=\"n\">14,12 s</td>"),
+              std::string::npos);
+    EXPECT_NE(page.find("◇ : niveau atteint avec une mesure du plan d'accompagnement"),
+              std::string::npos);
+    const std::vector<std::string> pupils = sections(page);
+    ASSERT_EQ(pupils.size(), 2u);
+    const std::string& lea = pupils[0];
+    const std::string& tom = pupils[1];
+    EXPECT_NE(lea.find("<p class=\"mesures\">Mesures du plan d'accompagnement : temps majoré 1/3, "
+                       "lettres espacées.</p>"),
+              std::string::npos);
+    EXPECT_NE(lea.find(">avec une mesure du plan : temps majoré 1/3, lettres espacées</text>"),
+              std::string::npos);
+    // The level reached with the measures: a hollow diamond, its title with
+    // the longer list; the start and the first level are dots, one line
+    // between them only.
+    EXPECT_EQ(occurrences(lea, "<path class=\"mesure\""), 2u);  // the mark and the legend's
+    EXPECT_NE(lea.find("09/11/2026 : évaluation, niveau 11 → 12, liste 18,83 s, avec " + plan),
+              std::string::npos);
+    EXPECT_EQ(occurrences(lea, "<circle class=\"depart\""), 1u);
+    EXPECT_EQ(occurrences(lea, "<circle class=\"point\""), 1u);
+    EXPECT_EQ(occurrences(lea, "<path class=\"niveau\" d=\"M"), 1u);
+    EXPECT_EQ(occurrences(lea, "<path class=\"niveau-mesure\""), 0u);
+    const std::size_t line = lea.find("<path class=\"niveau\" d=\"M");
+    EXPECT_EQ(occurrences(lea.substr(line, lea.find("/>", line) - line), " L"), 1u);
+    // The training set with the measures: a hollow bar of its own.
+    EXPECT_EQ(occurrences(lea, "<rect class=\"serie-mesure\""), 2u);  // the bar and the legend's
+    EXPECT_EQ(occurrences(lea, "<rect class=\"serie\""), 0u);
+    EXPECT_NE(lea.find("entraînement, 10 sur 10, avec " + plan), std::string::npos);
+    EXPECT_NE(lea.find("niveau 11 → 12 (◇ avec " + plan + ")"), std::string::npos);
+    // TOM's section: no measure anywhere.
+    EXPECT_EQ(tom.find("mesure"), std::string::npos);
+    // A class without any measure has no such column nor note.
+    const std::string without = reportHtml(
+        readNotebook(header + trial("2026-11-02 10:00:00", "TOM", "evaluation", 1, 11, 12, "") +
+                     end("2026-11-02 10:01:00", "TOM", 11, 12, "")),
+        ReportOptions{});
+    EXPECT_EQ(without.find("Mesures du plan"), std::string::npos);
+    EXPECT_EQ(without.find("◇"), std::string::npos);
+}
+
 TEST(NotebookReport, AnEmptyNotebookStillGivesAPage) {
     const std::string page = reportHtml(readNotebook(fileStart()), {});
     EXPECT_NE(page.find("0 ligne lue, 0 élève."), std::string::npos);

@@ -11,7 +11,9 @@
 
 #include "console/console.hpp"
 #include "exercises/activities.hpp"
+#include "exercises/measures.hpp"
 #include "exercises/run_state.hpp"
+#include "exercises/search_trial.hpp"
 #include "notebook/csv.hpp"
 #include "notebook/recorder.hpp"
 #include "notebook/row.hpp"
@@ -212,6 +214,60 @@ TEST_F(NotebookRowsTest, NamesInCp437AreWrittenInUtf8) {
     ASSERT_EQ(store.rows.size(), 1u);
     EXPECT_EQ(store.rows[0][kPupil], "ÇLOß");
     EXPECT_EQ(store.rows[0][kClassMax], "CM2");
+}
+
+// A pupil with a learning plan, in the window or the page: every row of a
+// training set names both measures, and each list's time is its longer
+// budget.
+TEST_F(NotebookRowsTest, APupilWithAPlanHasItsMeasuresOnEveryRow) {
+    recorder.setSpacedLettersDrawn(true);
+    state.pupil = PupilRecord{"LEA", 10, 10};
+    state.pupil.measures = Measures{ExtraTime::Third, true};
+    robot.continueAnswers = {"NON"};
+    runTraining(console, state);
+    ASSERT_EQ(store.rows.size(), 10u);
+    const long longer =
+        static_cast<long>(budgetWithExtraTime(computePollBudget(3300, 10), ExtraTime::Third));
+    for (const Row& row : store.rows) {
+        EXPECT_EQ(row[kMeasures], "temps majoré 1/3 + lettres espacées");
+        EXPECT_EQ(row[kListSeconds], secondsText(longer, pacing::kPollsPerSecond));
+        // 11,5 s without the measure.
+        EXPECT_EQ(tenths(row[kListSeconds]), "15,3");
+    }
+}
+
+// The cell names the extra time always, the letters only where they were
+// drawn apart (not in a terminal); a pupil without a plan has it empty, the
+// end of an evaluation as much as a trial.
+TEST_F(NotebookRowsTest, TheMeasuresCellNamesWhatApplied) {
+    struct Case {
+        Measures measures;
+        bool drawn;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{ExtraTime::None, false}, true, ""},
+        {{ExtraTime::None, true}, false, ""},
+        {{ExtraTime::None, true}, true, "lettres espacées"},
+        {{ExtraTime::Quarter, false}, true, "temps majoré 1/4"},
+        {{ExtraTime::Third, true}, false, "temps majoré 1/3"},
+        {{ExtraTime::Half, true}, true, "temps majoré 1/2 + lettres espacées"},
+    };
+    for (const Case& c : cases) {
+        store.rows.clear();
+        recorder.setSpacedLettersDrawn(c.drawn);
+        PupilRecord pupil{"ZOE", 5, 3};
+        pupil.measures = c.measures;
+        TrialFacts facts;
+        facts.trialNumber = 1;
+        facts.budgetPolls = 1000;
+        recorder.trialEnded(pupil, 75, facts);
+        recorder.evaluationEnded(pupil, 75);
+        ASSERT_EQ(store.rows.size(), 2u);
+        EXPECT_EQ(store.rows[0][kMeasures], c.text) << c.text << " " << c.drawn;
+        EXPECT_EQ(store.rows[1][kMeasures], c.text) << c.text << " " << c.drawn;
+        EXPECT_EQ(measuresText(c.measures, c.drawn), c.text);
+    }
 }
 
 // Seconds with a decimal comma, rounded half up: what a spreadsheet in
