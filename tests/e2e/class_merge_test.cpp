@@ -179,9 +179,14 @@ TEST_F(ClassMerge, MergingKeepsTheNotebooksOwnOrderOfColumns) {
     ASSERT_TRUE(readHeader(text, layout, separator));
     // Rebuilt with ',' and its last column first.
     std::string rebuilt;
+    std::size_t width = 0;
     for (const CsvRecord& record : csvRecords(text)) {
         std::vector<std::string> cells = record.cells;
         if (cells.empty()) continue;
+        // A spreadsheet writes every row as wide as the header, the newer
+        // columns we leave out while empty included.
+        if (width == 0) width = cells.size();
+        if (cells.size() < width) cells.resize(width);
         cells.insert(cells.begin(), cells.back());
         cells.pop_back();
         for (std::size_t i = 0; i < cells.size(); ++i) {
