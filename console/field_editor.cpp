@@ -28,8 +28,15 @@ void cellBefore(const TextScreen& screen, int& row, int& column) {
 }  // namespace
 
 std::string fieldEditor(Console& console, FieldKind kind) {
+    bool changed = false;
+    return fieldEditor(console, kind, {}, changed);
+}
+
+std::string fieldEditor(Console& console, FieldKind kind, std::string_view given, bool& changed) {
     TextScreen& screen = console.screen;
-    std::string fieldText;
+    changed = false;
+    std::string fieldText(given);
+    if (!given.empty()) screen.printText(given);
     screen.moveCursor(screen.cursorRow(), screen.cursorColumn());
     screen.setCursorVisible(1);
     for (;;) {
@@ -47,6 +54,7 @@ std::string fieldEditor(Console& console, FieldKind kind) {
         }
         if (code == kBackspace) {
             if (fieldText.empty()) continue;
+            changed = true;
             int row = 0;
             int column = 0;
             cellBefore(screen, row, column);
@@ -71,6 +79,7 @@ std::string fieldEditor(Console& console, FieldKind kind) {
             if (value < 48 || value > 90) continue;
             screen.printText(std::string_view(&letter, 1));
             fieldText += letter;
+            changed = true;
         }
     }
 }

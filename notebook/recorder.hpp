@@ -6,6 +6,7 @@
 #include <string>
 
 #include "exercises/trial_sink.hpp"
+#include "notebook/levels.hpp"
 #include "notebook/row.hpp"
 
 namespace orbeline::notebook {
@@ -23,11 +24,14 @@ public:
         : session_(std::move(session)), store_(store), pollsPerSecond_(pollsPerSecond) {}
     void trialEnded(const PupilRecord& pupil, float bankLimit, const TrialFacts& facts) override;
     void evaluationEnded(const PupilRecord& pupil, float bankLimit) override;
+    // The levels given back later in this run learn each evaluation's end.
+    void tell(LastLevels* levels) { levels_ = levels; }
 
 private:
     std::string session_;
     RowStore& store_;
     int pollsPerSecond_;
+    LastLevels* levels_ = nullptr;
 };
 
 }  // namespace orbeline::notebook

@@ -34,14 +34,18 @@ enum Column : std::size_t {
     kLevelAfter,
     // Last: added after the others, so files written before it still read.
     kUtcOffset,
+    // Whether the control test's level was the one the notebook gave back
+    // ("confirme") or typed ("tape"); empty when none was given back.
+    kLevelGiven,
     kColumnCount
 };
 
 // The column names, in their order.
 inline constexpr std::array<std::string_view, kColumnCount> kColumnNames = {
-    "date",           "seance",       "eleve",        "classe_max",  "activite", "essai",
-    "disposition",    "mots",         "rang",         "reponse",     "juste",    "temps_liste_s",
-    "temps_trouve_s", "niveau_avant", "niveau_apres", "decalage_utc"};
+    "date",         "seance",        "eleve",          "classe_max",   "activite",
+    "essai",        "disposition",   "mots",           "rang",         "reponse",
+    "juste",        "temps_liste_s", "temps_trouve_s", "niveau_avant", "niveau_apres",
+    "decalage_utc", "niveau_repris"};
 
 inline constexpr std::string_view kEvaluationActivity = "evaluation";
 inline constexpr std::string_view kTrainingActivity = "entrainement";
