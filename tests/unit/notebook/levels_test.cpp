@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "exercises/run_state.hpp"
 #include "notebook/csv.hpp"
 #include "notebook/levels.hpp"
+#include "notebook/recorder.hpp"
 #include "stores/level_lookup.hpp"
 
 namespace orbeline::notebook {
@@ -56,6 +58,30 @@ TEST(LastLevels, AnEvaluationThisRunEndsIsTheLatest) {
     levels.written(now);
     levels.written(row("", "RUN", "LEA", kEvaluationActivity, "17", ""));
     EXPECT_EQ(levels.levelOf("LEA"), "16");
+}
+
+// What the recorder writes: the levels learn each evaluation's end, and the
+// rows say how the control test's level came.
+TEST(LastLevels, TheRecorderTellsThemEachEvaluationsEnd) {
+    struct Store : RowStore {
+        std::vector<Row> rows;
+        void append(Row row) override { rows.push_back(std::move(row)); }
+    } store;
+    Recorder recorder{"S1", store, 60};
+    LastLevels levels({row("2026-12-01 09:00:00", "S0", "LEA", kEndActivity, "14")});
+    recorder.tell(&levels);
+    PupilRecord pupil{"LEA", 18, 14};
+    pupil.levelGiven = LevelGiven::Confirmed;
+    recorder.evaluationEnded(pupil, 10);
+    EXPECT_EQ(levels.levelOf("LEA"), "18");
+    pupil.levelGiven = LevelGiven::Typed;
+    recorder.evaluationEnded(pupil, 10);
+    pupil.levelGiven = LevelGiven::None;
+    recorder.evaluationEnded(pupil, 10);
+    ASSERT_EQ(store.rows.size(), 3u);
+    EXPECT_EQ(store.rows[0][kLevelGiven], "confirme");
+    EXPECT_EQ(store.rows[1][kLevelGiven], "tape");
+    EXPECT_EQ(store.rows[2][kLevelGiven], "");
 }
 
 TEST(LastLevels, TheSignInsNameIsFoldedAsTheNotebooksNames) {
