@@ -28,10 +28,17 @@ void cellBefore(const TextScreen& screen, int& row, int& column) {
 }  // namespace
 
 std::string fieldEditor(Console& console, FieldKind kind) {
+    bool changed = false;
+    return fieldEditor(console, kind, {}, changed);
+}
+
+std::string fieldEditor(Console& console, FieldKind kind, std::string_view given, bool& changed) {
     TextScreen& screen = console.screen;
     const Keyboard::Awaiting awaiting(console.keyboard,
                                       kind == FieldKind::Number ? Awaited::Number : Awaited::Text);
-    std::string fieldText;
+    changed = false;
+    std::string fieldText(given);
+    if (!given.empty()) screen.printText(given);
     screen.moveCursor(screen.cursorRow(), screen.cursorColumn());
     screen.setCursorVisible(1);
     for (;;) {
@@ -49,6 +56,7 @@ std::string fieldEditor(Console& console, FieldKind kind) {
         }
         if (code == kBackspace) {
             if (fieldText.empty()) continue;
+            changed = true;
             int row = 0;
             int column = 0;
             cellBefore(screen, row, column);
@@ -73,6 +81,7 @@ std::string fieldEditor(Console& console, FieldKind kind) {
             if (value < 48 || value > 90) continue;
             screen.printText(std::string_view(&letter, 1));
             fieldText += letter;
+            changed = true;
         }
     }
 }

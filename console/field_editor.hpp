@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace orbeline {
 
@@ -17,5 +18,9 @@ enum class FieldKind { Text, Number };
 // Returns the answer cut to 10 characters; the echo keeps everything typed.
 // On return the cursor is hidden just after the last echoed character.
 std::string fieldEditor(Console& console, FieldKind kind = FieldKind::Text);
+// The same with `given` already typed in it (echoed where the cursor is, the
+// cursor after it): Enter takes it, Backspace and keys change it as if the
+// pupil had typed it. `changed` tells whether any key but Enter was taken.
+std::string fieldEditor(Console& console, FieldKind kind, std::string_view given, bool& changed);
 
 }  // namespace orbeline

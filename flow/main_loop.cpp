@@ -14,12 +14,13 @@ Measures measuresAtSignIn(const RunState& state) {
 }
 }  // namespace
 
-void mainLoop(Console& console, RunState& state, const Activities& activities) {
+void mainLoop(Console& console, RunState& state, const Activities& activities,
+              const LevelLookup* levels) {
     bool newPupil = true;
     for (;;) {
         if (newPupil) {
             introScreen(console);
-            signIn(console, state.pupil);
+            signIn(console, state.pupil, levels);
             state.pupil.measures = measuresAtSignIn(state);
         }
         const float activityChoice = activityMenu(console);

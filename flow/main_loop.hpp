@@ -7,6 +7,7 @@ namespace orbeline {
 
 class Console;
 struct RunState;
+class LevelLookup;
 
 // The two activities of the menu. The loop takes them as arguments so that
 // it can be run with stand-ins.
@@ -17,6 +18,8 @@ struct Activities {
 
 // Introduction and sign-in, activity menu, activity, next-step menu, until
 // the end is chosen; then clears the screen and sets 80 columns.
-void mainLoop(Console& console, RunState& state, const Activities& activities);
+// `levels`: the notebook's last levels for the sign-in, or none.
+void mainLoop(Console& console, RunState& state, const Activities& activities,
+              const LevelLookup* levels = nullptr);
 
 }  // namespace orbeline

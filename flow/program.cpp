@@ -2,8 +2,8 @@
 
 #include "console/console.hpp"
 #include "exercises/activities.hpp"
-#include "flow/main_loop.hpp"
 #include "exercises/run_state.hpp"
+#include "flow/main_loop.hpp"
 #include "flow/screens.hpp"
 
 namespace orbeline {
@@ -15,7 +15,7 @@ void runProgram(Console& console, const NotebookLink& notebook) {
     state.classList = notebook.classList;
     state.classListNote = notebook.classListNote;
     startUp(console, state);
-    mainLoop(console, state, Activities{runLevelEvaluation, runTraining});
+    mainLoop(console, state, Activities{runLevelEvaluation, runTraining}, notebook.levels);
 }
 
 }  // namespace orbeline

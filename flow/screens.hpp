@@ -10,6 +10,7 @@ namespace orbeline {
 class Console;
 struct RunState;
 struct PupilRecord;
+class LevelLookup;
 
 // Waits for one key and gives its value: the digit for "1" to "9" (an
 // AZERTY number-row key counts as its digit), else 0.
@@ -41,7 +42,8 @@ void endOfRun(Console& console);
 // once per poll while it waits for a key.
 void introScreen(Console& console);
 // Name, then the control-test level or the school class; overwrites the
-// whole record.
-void signIn(Console& console, PupilRecord& pupil);
+// whole record. With `levels`, a returning pupil finds the level the
+// notebook last gave the name already typed in the field.
+void signIn(Console& console, PupilRecord& pupil, const LevelLookup* levels = nullptr);
 
 }  // namespace orbeline

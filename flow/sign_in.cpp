@@ -7,6 +7,7 @@
 #include "console/cp437.hpp"
 #include "console/field_editor.hpp"
 #include "exercises/run_state.hpp"
+#include "flow/program.hpp"
 #include "flow/screens.hpp"
 
 namespace orbeline {
@@ -59,9 +60,12 @@ bool askUsedBefore(Console& console) {
     }
 }
 
-void controlTest(Console& console, PupilRecord& pupil) {
+// `given`: the level the notebook gives back, typed in the first field;
+// empty: the field is empty, as for a pupil the notebook does not know.
+void controlTest(Console& console, PupilRecord& pupil, std::string given) {
     TextScreen& screen = console.screen;
     std::string answer;
+    pupil.levelGiven = LevelGiven::None;
     do {
         screen.moveCursor(10, 1);
         screen.printText("QUEL EST TON NIVEAU ");
@@ -70,7 +74,15 @@ void controlTest(Console& console, PupilRecord& pupil) {
         screen.printText("AU TEST DE CONTROLE:                   ");
         screen.endLine();
         screen.moveCursor(11, 22);
-        answer = fieldEditor(console, FieldKind::Number);
+        if (given.empty()) {
+            answer = fieldEditor(console, FieldKind::Number);
+        } else {
+            bool changed = false;
+            answer = fieldEditor(console, FieldKind::Number, given, changed);
+            pupil.levelGiven = changed ? LevelGiven::Typed : LevelGiven::Confirmed;
+            // Asked again, the field starts empty: the pupil has changed it.
+            given.clear();
+        }
     } while (!isControlTestAnswer(answer));
     pupil.level = storeReal(numericValue(answer));
     pupil.previousLevel = pupil.level;
@@ -132,10 +144,20 @@ void introScreen(Console& console) {
     }
 }
 
-void signIn(Console& console, PupilRecord& pupil) {
+namespace {
+// The notebook's level for the name when the field can take it as typed.
+std::string givenLevel(const LevelLookup* levels, const std::string& name) {
+    if (levels == nullptr) return {};
+    std::string level = levels->levelOf(name);
+    return isControlTestAnswer(level) ? level : std::string{};
+}
+}  // namespace
+
+void signIn(Console& console, PupilRecord& pupil, const LevelLookup* levels) {
     pupil.studentName = askName(console);
+    pupil.levelGiven = LevelGiven::None;
     if (askUsedBefore(console)) {
-        controlTest(console, pupil);
+        controlTest(console, pupil, givenLevel(levels, pupil.studentName));
     } else {
         schoolClass(console, pupil);
     }

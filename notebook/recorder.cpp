@@ -8,7 +8,9 @@ void Recorder::trialEnded(const PupilRecord& pupil, float bankLimit, const Trial
 }
 
 void Recorder::evaluationEnded(const PupilRecord& pupil, float bankLimit) {
-    store_.append(evaluationEndRow(session_, pupil, bankLimit, spacedLettersDrawn_));
+    Row row = evaluationEndRow(session_, pupil, bankLimit, spacedLettersDrawn_);
+    if (levels_ != nullptr) levels_->written(row);
+    store_.append(std::move(row));
 }
 
 }  // namespace orbeline::notebook

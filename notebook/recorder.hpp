@@ -6,6 +6,7 @@
 #include <string>
 
 #include "exercises/trial_sink.hpp"
+#include "notebook/levels.hpp"
 #include "notebook/row.hpp"
 
 namespace orbeline::notebook {
@@ -27,12 +28,15 @@ public:
     // asks for it (the window and the page; a terminal cannot): the rows say
     // so only where it was drawn.
     void setSpacedLettersDrawn(bool drawn) { spacedLettersDrawn_ = drawn; }
+    // The levels given back later in this run learn each evaluation's end.
+    void tell(LastLevels* levels) { levels_ = levels; }
 
 private:
     std::string session_;
     RowStore& store_;
     int pollsPerSecond_;
     bool spacedLettersDrawn_ = false;
+    LastLevels* levels_ = nullptr;
 };
 
 }  // namespace orbeline::notebook

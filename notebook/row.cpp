@@ -180,6 +180,8 @@ Row pupilRow(std::string_view session, const PupilRecord& pupil, float bankLimit
     row[kPupil] = cp437::toUtf8(pupil.studentName);
     row[kClassMax] = std::string(classOfLimit(bankLimit));
     row[kActivity] = std::string(activity);
+    if (pupil.levelGiven == LevelGiven::Confirmed) row[kLevelGiven] = "confirme";
+    if (pupil.levelGiven == LevelGiven::Typed) row[kLevelGiven] = "tape";
     return row;
 }
 }  // namespace

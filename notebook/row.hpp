@@ -38,6 +38,9 @@ enum Column : std::size_t {
     // Columns added later still: a file whose header lacks them gets them
     // as cells after its own (see csv.hpp).
     kMeasures,
+    // Whether the control test's level was the one the notebook gave back
+    // ("confirme") or typed ("tape"); empty when none was given back.
+    kLevelGiven,
     kColumnCount
 };
 
@@ -45,7 +48,7 @@ enum Column : std::size_t {
 inline constexpr std::array<std::string_view, kColumnCount> kColumnNames = {
     "date",           "seance",       "eleve",        "classe_max",   "activite", "essai",
     "disposition",    "mots",         "rang",         "reponse",      "juste",    "temps_liste_s",
-    "temps_trouve_s", "niveau_avant", "niveau_apres", "decalage_utc", "mesures"};
+    "temps_trouve_s", "niveau_avant", "niveau_apres", "decalage_utc", "mesures",  "niveau_repris"};
 
 inline constexpr std::string_view kEvaluationActivity = "evaluation";
 inline constexpr std::string_view kTrainingActivity = "entrainement";

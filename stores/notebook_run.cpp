@@ -50,6 +50,16 @@ std::string NotebookRun::open(const std::string& path) {
     recorder_ =
         std::make_unique<notebook::Recorder>(sessionName(), *file_, pacing::kPollsPerSecond);
     classList_ = readClassListBeside(place_);
+    // Read once, whole: the levels a returning pupil is given back.
+    levels_ = std::make_unique<NotebookLevels>();
+    if (std::ifstream in{path, std::ios::binary}) {
+        std::ostringstream text;
+        text << in.rdbuf();
+        levels_->last = notebook::LastLevels(notebook::readNotebook(text.str()).rows);
+    } else {
+        journal::record("carnet", "lecture des niveaux du carnet", errno);
+    }
+    recorder_->tell(&levels_->last);
     return {};
 }
 
@@ -57,7 +67,7 @@ NotebookLink NotebookRun::link(bool spacedLettersDrawn) const {
     if (!on()) return {};
     recorder_->setSpacedLettersDrawn(spacedLettersDrawn);
     return NotebookLink{cp437::fromUtf8(place_), recorder_.get(), &classList_.list,
-                        cp437::fromUtf8(classList_.note)};
+                        cp437::fromUtf8(classList_.note), levels_.get()};
 }
 
 std::string NotebookRun::finish(Console& console, bool showOnScreen) {

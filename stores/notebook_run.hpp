@@ -11,6 +11,7 @@
 #include "flow/program.hpp"
 #include "notebook/period.hpp"
 #include "stores/class_list_file.hpp"
+#include "stores/level_lookup.hpp"
 #include "stores/notebook_file.hpp"
 
 namespace orbeline {
@@ -43,6 +44,8 @@ private:
     std::string place_;
     // The pupils with a learning plan, read beside the notebook when it opens.
     ClassListFile classList_;
+    // The last level of each pupil the notebook knows, read when it opens.
+    std::unique_ptr<NotebookLevels> levels_;
 };
 
 // `xdg-user-dir DOCUMENTS` when it is a folder, else empty.

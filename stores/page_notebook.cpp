@@ -13,7 +13,9 @@
 #include <utility>
 
 #include "console/cp437.hpp"
+#include "notebook/class_list.hpp"
 #include "notebook/csv.hpp"
+#include "notebook/levels.hpp"
 #include "notebook/merge.hpp"
 #include "notebook/pack.hpp"
 #include "notebook/report.hpp"
@@ -43,6 +45,8 @@ char* copied(const std::string& text) {
 }  // namespace
 
 namespace orbeline {
+
+const LevelLookup* pageLevels(notebook::Recorder& recorder);
 
 // A page's session: its start in the browser's local time and a part drawn
 // at random (getentropy is crypto.getRandomValues here), since tablets
@@ -75,6 +79,7 @@ PageNotebook::PageNotebook()
 NotebookLink PageNotebook::link() {
     NotebookLink link;
     link.sink = recorder_.get();
+    link.levels = pageLevels(*recorder_);
     if (orbeline_notebook_on())
         link.place = cp437::fromUtf8("ce navigateur, sur cet ordinateur (bouton « Enseignant »)");
     return link;
@@ -203,6 +208,45 @@ EM_JS(char*, orbeline_class_list_text, (), {
     return p;
 });
 // clang-format on
+
+// The rows the panel keeps (web/panel.js), or null while the browser's
+// storage is not read yet.
+// clang-format off
+EM_JS(char*, orbeline_notebook_rows, (), {
+    if (typeof OrbelineNotebook === 'undefined') return 0;
+    var text = OrbelineNotebook.rows();
+    if (text === null) return 0;
+    var size = lengthBytesUTF8(text) + 1;
+    var p = _malloc(size);
+    stringToUTF8(text, p, size);
+    return p;
+});
+// clang-format on
+
+// Read when the first returning pupil signs in (the storage is read by then,
+// it opens with the page), then told of this run's evaluations. Nothing
+// while the notebook is off.
+class PageLevels final : public orbeline::LevelLookup {
+public:
+    std::string levelOf(std::string_view name) const override {
+        if (!orbeline_notebook_on()) return {};
+        if (!read_) {
+            char* rows = orbeline_notebook_rows();
+            if (rows == nullptr) return {};
+            last_ = orbeline::notebook::LastLevels(
+                orbeline::notebook::readNotebook(orbeline::notebook::fileStart() + rows).rows);
+            std::free(rows);
+            read_ = true;
+        }
+        return last_.levelOf(orbeline::notebook::foldedName(orbeline::cp437::toUtf8(name)));
+    }
+    orbeline::notebook::LastLevels& last() const { return last_; }
+
+private:
+    mutable orbeline::notebook::LastLevels last_;
+    mutable bool read_ = false;
+};
+
 }  // namespace
 
 namespace orbeline {
@@ -212,6 +256,12 @@ std::string pageClassListText() {
     std::string out = text != nullptr ? text : "";
     std::free(text);
     return out;
+}
+
+const LevelLookup* pageLevels(notebook::Recorder& recorder) {
+    static PageLevels levels;
+    recorder.tell(&levels.last());
+    return &levels;
 }
 
 }  // namespace orbeline

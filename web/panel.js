@@ -107,6 +107,9 @@ var OrbelineNotebook = (function () {
     flush();
   };
   function wholeFile() { return OrbelineBridge.fileStart() + store.text() + waiting.join(''); }
+  // The rows kept, those still waiting included, for the levels a returning
+  // pupil is given back; null while the storage is not read yet.
+  self.rows = function () { return store.ready() ? store.text() + waiting.join('') : null; };
 
   // --- The button: a click of a mouse opens the panel, a finger or a pen
   // holds it while a ring fills.

@@ -125,7 +125,8 @@ TEST_F(NotebookRun, AnEvaluationAndATrainingSetGiveExactlyTheirRows) {
     // One line per row, nothing else; each starts with its local date and
     // time as spreadsheets recognise them, and ends with its offset.
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 32);
-    static const std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d;[^\n]*;[+-]\d\d:\d\d)");
+    static const std::regex line(
+        R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d;[^\n]*;[+-]\d\d:\d\d(;[^;\n]*)*)");
     std::istringstream lines(text.substr(text.find('\n') + 1));
     for (std::string one; std::getline(lines, one);)
         EXPECT_TRUE(std::regex_match(one, line)) << one;

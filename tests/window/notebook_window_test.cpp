@@ -1,6 +1,7 @@
 // The class notebook in the window, started as the second menu entry starts
 // it (--carnet-de-la-classe): the notebook made in the documents folder, and
 // a robot pupil's evaluation and training set giving exactly their rows.
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -107,6 +108,75 @@ TEST(NotebookWindow, TheClassNotebookEntryKeepsAnEvaluationAndATrainingSet) {
     for (std::size_t i = 0; i < 10; ++i)
         expectTrialRow(read.rows[21 + i], lived[20 + i], "NOA", "CE2",
                        "training " + std::to_string(i + 1));
+    fs::remove_all(home);
+}
+
+// A pupil the notebook knows, coming back: its last level typed in the
+// control test's field, changed here (Backspace, then digits), and the rows
+// say it was typed.
+TEST(NotebookWindow, AReturningPupilFindsItsLastLevelAndMayChangeIt) {
+    char pattern[] = "/tmp/orbeline-window-level-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    fs::create_directories(home + "/.config");
+    fs::create_directories(home + "/Mes documents/ORBELINE");
+    std::ofstream(home + "/.config/user-dirs.dirs")
+        << "XDG_DOCUMENTS_DIR=\"$HOME/Mes documents\"\n";
+    const std::string path = home + "/Mes documents/ORBELINE/carnet.csv";
+    Row earlier;
+    earlier[kDate] = "2026-12-01T09:00:00";
+    earlier[kUtcOffset] = "+01:00";
+    earlier[kSession] = "20261201-090000-1";
+    earlier[kPupil] = "NOA";
+    earlier[kClassMax] = "CE2";
+    earlier[kActivity] = "bilan";
+    earlier[kLevelBefore] = "12";
+    earlier[kLevelAfter] = "17";
+    std::ofstream(path, std::ios::binary) << fileStart() << csvLine(earlier);
+
+    WindowOptions options;
+    options.arguments = {"--carnet-de-la-classe"};
+    options.environment = {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}};
+    WindowSession session(kProgram, options);
+    WindowPupil pupil(session);
+    pupil.await(ScreenKind::Title);
+    pupil.type(" ");
+    pupil.await(ScreenKind::Splash);
+    pupil.type(" ");
+    pupil.await(ScreenKind::Teacher);
+    pupil.type("3");
+    pupil.await(ScreenKind::Intro);
+    pupil.leave(ScreenKind::Intro, " ");
+    pupil.await(ScreenKind::Name);
+    pupil.type("noa\r");
+    pupil.await(ScreenKind::UsedBefore);
+    pupil.type("oui\r");
+    pupil.await(ScreenKind::ControlTest);
+    EXPECT_EQ(rowTrimmed(session.screen(), 11), "AU TEST DE CONTROLE: 17");
+    session.press(XK_BackSpace);
+    pupil.type("9\r");
+    pupil.await(ScreenKind::ActivityMenu);
+    pupil.type("2");
+    for (int i = 1; i <= 10; ++i) {
+        int typed = 0;
+        answerTrial(pupil, 20, true, typed);
+        if (i < 10) pupil.await(ScreenKind::List);
+    }
+    pupil.await(ScreenKind::Continue);
+    pupil.type("NON\r");
+    pupil.await(ScreenKind::NextStep);
+    pupil.type("3");
+    const std::optional<Ending> ending = session.waitForEnd(30s);
+    ASSERT_TRUE(ending);
+    EXPECT_EQ(ending->status, 0);
+
+    const ReadResult read = readNotebook(fileText(path));
+    EXPECT_TRUE(read.unreadable.empty());
+    ASSERT_EQ(read.rows.size(), 11u);
+    for (std::size_t i = 1; i < 11; ++i) {
+        EXPECT_EQ(read.rows[i][kLevelBefore], "19") << i;
+        EXPECT_EQ(read.rows[i][kLevelGiven], "tape") << i;
+    }
     fs::remove_all(home);
 }
 
