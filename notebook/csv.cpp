@@ -406,6 +406,8 @@ std::string checkRow(Row& row) {
     normaliseDate(row[kDate], row[kUtcOffset]);
     if (!row[kUtcOffset].empty() && !normaliseOffset(row[kUtcOffset], row[kUtcOffset]))
         return "un décalage horaire illisible « " + row[kUtcOffset] + " »";
+    if (!row[kLevelGiven].empty() && row[kLevelGiven] != "confirme" && row[kLevelGiven] != "tape")
+        return "niveau_repris vaut « " + row[kLevelGiven] + " » (confirme, tape ou rien)";
     return {};
 }
 

@@ -35,7 +35,7 @@ std::string names(const ReadResult& result) {
 }
 
 TEST(NotebookFile, StartsWithTheByteOrderMarkAndTheHeader) {
-    EXPECT_EQ(fileStart(), "\xEF\xBB\xBF" + kHeader + ";mesures\n");
+    EXPECT_EQ(fileStart(), "\xEF\xBB\xBF" + kHeader + ";mesures;niveau_repris\n");
 }
 
 TEST(NotebookFile, OneLinePerRowQuotedWhereNeeded) {
@@ -525,10 +525,12 @@ TEST(NotebookHeader, WhatTheNewerColumnsTakeAndDoNotTake) {
     const std::string row =
         "2026-12-24T09:15:02+01:00;S1;ZOE;CP;evaluation;1;deux colonnes;40;12;12;oui;29,52;1,05;"
         "5;6";
-    const ReadResult read = readNotebook(oldHeader + "\n" + row + ";lettres espacées;de trop\n" +
-                                         row + ";temps majoré 2/3\n" + row +
-                                         ";lettres espacées + temps majoré 1/3\n" + row + "\n");
-    EXPECT_EQ(names(read), "2: 17 cases au lieu de 15\n");
+    const ReadResult read = readNotebook(
+        oldHeader + "\n" + row + ";lettres espacées;tape;de trop\n" + row + ";temps majoré 2/3\n" +
+        row + ";lettres espacées + temps majoré 1/3\n" + row + "\n" + row + ";;de trop\n");
+    EXPECT_EQ(names(read),
+              "2: 18 cases au lieu de 15\n"
+              "6: niveau_repris vaut « de trop » (confirme, tape ou rien)\n");
     ASSERT_EQ(read.rows.size(), 3u);
     EXPECT_EQ(read.rows[0][kMeasures], "temps majoré 2/3");
     EXPECT_EQ(read.rows[1][kMeasures], "lettres espacées + temps majoré 1/3");
