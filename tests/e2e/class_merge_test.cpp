@@ -193,7 +193,10 @@ TEST_F(ClassMerge, MergingKeepsTheNotebooksOwnOrderOfColumns) {
             std::string cell = cells[i];
             if (i == 0 && cell.rfind("\xEF\xBB\xBF", 0) == 0) cell.erase(0, 3);
             const bool quote = cell.find_first_of(",\"\n") != std::string::npos;
-            rebuilt += (i == 0 ? "" : ",") + (quote ? "\"" + cell + "\"" : cell);
+            if (i > 0) rebuilt += ',';
+            if (quote) rebuilt += '"';
+            rebuilt += cell;
+            if (quote) rebuilt += '"';
         }
         rebuilt += "\n";
     }
