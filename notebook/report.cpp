@@ -19,9 +19,7 @@
 
 namespace orbeline::notebook {
 
-namespace {
-
-std::string escaped(std::string_view text) {
+std::string htmlEscaped(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
@@ -42,6 +40,12 @@ std::string escaped(std::string_view text) {
         }
     }
     return out;
+}
+
+namespace {
+
+std::string escaped(std::string_view text) {
+    return htmlEscaped(text);
 }
 
 std::string decimal(double value, int decimals) {

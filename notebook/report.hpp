@@ -24,4 +24,7 @@ struct ReportOptions {
 
 std::string reportHtml(const ReadResult& read, const ReportOptions& options);
 
+// Text as HTML shows it: & < > " escaped.
+std::string htmlEscaped(std::string_view text);
+
 }  // namespace orbeline::notebook

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "notebook/pack.hpp"
+#include "notebook/report.hpp"
 #include "platform/journal.hpp"
 
 namespace orbeline::releve {
@@ -21,26 +22,7 @@ const std::size_t kNameAt =
 constexpr int kLevelM = 4;
 
 std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return notebook::htmlEscaped(text);
 }
 
 std::string plural(std::size_t n, const char* one, const char* many) {
