@@ -70,7 +70,7 @@ test('a returning pupil finds the level of the evaluation before the reload', as
     await until(page, 'the training trial stored', async () => (await storedRows(page)).length === 22);
     rows = await storedRows(page);
     const last = rows[rows.length - 1];
-    assert.deepStrictEqual([last[2], last[4], last[13], last[16]],
+    assert.deepStrictEqual([last[2], last[4], last[13], last[17]],
       ['LEA', 'entrainement', level, 'confirme']);
 
     control = await upToControlTest('zoe');

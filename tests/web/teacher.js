@@ -6,7 +6,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 
 const HEADER = 'date;seance;eleve;classe_max;activite;essai;disposition;mots;rang;reponse;juste;' +
-  'temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres;decalage_utc;mesures';
+  'temps_liste_s;temps_trouve_s;niveau_avant;niveau_apres;decalage_utc;mesures;niveau_repris';
 
 async function openPanel(page) {
   await page.click('#enseignant');
