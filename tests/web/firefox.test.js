@@ -4,27 +4,17 @@
 // number. Skipped, saying why, where Debian's firefox-esr is not installed.
 'use strict';
 
-const fs = require('node:fs');
 const test = require('node:test');
 const assert = require('node:assert');
-const { pagePath, pageUrl, recordFrames } = require('./support');
+const { pageUrl, recordFrames, firefoxMissing, launchFirefox } = require('./support');
 const { Pupil } = require('./pupil');
 const { azertyWalk, checkTakenAndLeft } = require('./azerty');
 
-const FIREFOX = process.env.ORBELINE_FIREFOX || '/usr/bin/firefox-esr';
-const missing = fs.existsSync(FIREFOX) ? false
-    : `${FIREFOX} is missing (Debian's firefox-esr; scripts/install-deps installs it)`;
+const missing = firefoxMissing;
 
 let browser;
 test.before(async () => {
-  if (missing) return;
-  if (!fs.existsSync(pagePath)) throw new Error(`${pagePath} is missing: build the page first (make web)`);
-  const puppeteer = require('puppeteer-core');
-  browser = await puppeteer.launch({
-    browser: 'firefox', executablePath: FIREFOX, headless: true,
-    // A profile of its own in the temporary folder, no first-run pages.
-    extraPrefsFirefox: { 'browser.shell.checkDefaultBrowser': false },
-  });
+  if (!missing) browser = await launchFirefox();
 });
 test.after(async () => { if (browser) await browser.close(); });
 

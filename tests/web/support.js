@@ -117,3 +117,22 @@ async function openDevice(browser, options, url = pageUrl, initScripts = []) {
   return { page, context, requests, errors };
 }
 module.exports.openDevice = openDevice;
+
+// Debian's Firefox ESR driven over WebDriver BiDi by puppeteer-core, for the
+// tests that run the page there too; `firefoxMissing` says why they are
+// skipped where it is not installed.
+const FIREFOX = process.env.ORBELINE_FIREFOX || '/usr/bin/firefox-esr';
+const firefoxMissing = require('node:fs').existsSync(FIREFOX) ? false
+    : `${FIREFOX} is missing (Debian's firefox-esr; scripts/install-deps installs it)`;
+async function launchFirefox() {
+  if (!require('node:fs').existsSync(pagePath))
+    throw new Error(`${pagePath} is missing: build the page first (make web)`);
+  const puppeteer = require('puppeteer-core');
+  return puppeteer.launch({
+    browser: 'firefox', executablePath: FIREFOX, headless: true,
+    // A profile of its own in the temporary folder, no first-run pages.
+    extraPrefsFirefox: { 'browser.shell.checkDefaultBrowser': false },
+  });
+}
+module.exports.firefoxMissing = firefoxMissing;
+module.exports.launchFirefox = launchFirefox;

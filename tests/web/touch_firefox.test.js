@@ -5,25 +5,16 @@
 // where Debian's firefox-esr is not installed.
 'use strict';
 
-const fs = require('node:fs');
 const test = require('node:test');
 const assert = require('node:assert');
-const { pagePath, pageUrl } = require('./support');
+const { pageUrl, firefoxMissing, launchFirefox } = require('./support');
 const { Pupil } = require('./pupil');
 
-const FIREFOX = process.env.ORBELINE_FIREFOX || '/usr/bin/firefox-esr';
-const missing = fs.existsSync(FIREFOX) ? false
-    : `${FIREFOX} is missing (Debian's firefox-esr; scripts/install-deps installs it)`;
+const missing = firefoxMissing;
 
 let browser;
 test.before(async () => {
-  if (missing) return;
-  if (!fs.existsSync(pagePath)) throw new Error(`${pagePath} is missing: build the page first (make web)`);
-  const puppeteer = require('puppeteer-core');
-  browser = await puppeteer.launch({
-    browser: 'firefox', executablePath: FIREFOX, headless: true,
-    extraPrefsFirefox: { 'browser.shell.checkDefaultBrowser': false },
-  });
+  if (!missing) browser = await launchFirefox();
 });
 test.after(async () => { if (browser) await browser.close(); });
 
