@@ -1,11 +1,11 @@
 // The window platform measured on an X server (scripts/bench-window starts
 // a private Xvfb): the cost of a frame into the window's surface, the pacing of N
 // polls against N slices, the CPU time of a list wait and of a pause, and
-// the time from a key on the X keyboard to the changed pixels on the screen.
-// Prints Markdown.
-//   orbeline_bench_window           the full plan (about a minute and a half)
-//   orbeline_bench_window --quick   short runs, to try it out
-//   orbeline_bench_window --listed  a listed pupil's budgets alone
+// the time from a key on the X keyboard to the changed pixels on the screen;
+// then the real program's window, a pupil off the class list and on it (each
+// on a private Xvfb of its own). Prints Markdown.
+//   orbeline_bench_window [--quick] [--listed] [path/to/orbeline]
+//   --quick: short runs, to try it out; --listed: the listed pupil alone
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -23,6 +23,7 @@
 
 #include "bench/list_wait.hpp"
 #include "bench/pty_pair.hpp"
+#include "bench/window_session_bench.hpp"
 #include "console/console.hpp"
 #include "platform/pacing.hpp"
 #include "window/window_platform.hpp"
@@ -168,39 +169,36 @@ void keyToPixels(Console& console, int keys) {
                 s.worst);
 }
 
-// A pupil on the class list has each list's budget a third longer: the
-// same wait of more polls. The budgets of levels 22 and 44 (evaluation) and
-// 22 (training), without and with the third, each after a pause.
-void listedTable(Console& console) {
-    std::printf("\n## A listed pupil's budgets\n\n");
-    std::printf(
-        "Error: measured minus nominal visible time of a 40-column list of N polls of 1/%d s, "
-        "drawn after a pause, in the window, for the budgets of levels 22 and 44 in evaluation "
-        "and 22 in training, each followed by the same budget a third longer (a pupil on the "
-        "class list with `temps_majore` oui).\n\n",
-        pacing::kPollsPerSecond);
-    bench::printPacingTable(console,
-                            {{9847, 3}, {13130, 3}, {969, 5}, {1293, 5}, {6499, 3}, {8665, 3}});
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-    const bool listedOnly = argc > 1 && std::strcmp(argv[1], "--listed") == 0;
-    window::WindowOptions options;
-    options.width = 1280;
-    options.height = 800;
-    window::WindowPlatform platform(options);
-    Console console(platform);
-    if (listedOnly) {
-        listedTable(console);
-        return 0;
+    bool quick = false, listedOnly = false;
+    std::string program = ORBELINE_BINARY;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--quick")
+            quick = true;
+        else if (argument == "--listed")
+            listedOnly = true;
+        else
+            program = argument;
     }
-    frameCosts(console, platform, quick ? 20 : 200);
-    pacingTable(console, quick);
-    listedTable(console);
-    waitCosts(console, quick);
-    keyToPixels(console, quick ? 20 : 100);
+    if (!listedOnly) {
+        window::WindowOptions options;
+        options.width = 1280;
+        options.height = 800;
+        window::WindowPlatform platform(options);
+        Console console(platform);
+        frameCosts(console, platform, quick ? 20 : 200);
+        pacingTable(console, quick);
+        waitCosts(console, quick);
+        keyToPixels(console, quick ? 20 : 100);
+    }
+    try {
+        bench::printListedSessions(program, quick ? 3 : 7);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orbeline_bench_window: %s\n", e.what());
+        return 1;
+    }
     return 0;
 }
