@@ -324,8 +324,8 @@ void putClassList(std::string& out, const std::vector<ClassList::Pupil>& pupils)
 
 bool getClassList(Reader& in, std::vector<ClassList::Pupil>& pupils) {
     const std::uint64_t count = in.number();
-    // A pupil takes at least three bytes.
-    if (in.failed || count > in.in.size() - in.at) return false;
+    // A pupil takes at least three bytes: its name's size, a letter, its measures.
+    if (in.failed || count > (in.in.size() - in.at) / 3) return false;
     for (std::uint64_t p = 0; p < count; ++p) {
         ClassList::Pupil pupil;
         pupil.typed = std::string(in.bytes(in.number()));
