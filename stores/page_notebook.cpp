@@ -202,10 +202,11 @@ EMSCRIPTEN_KEEPALIVE char* orbeline_collect(const char* stored, const char* code
             if (orbeline_class_list_keep(merge.text.c_str()))
                 listSaid += " Elle s'applique au prochain rechargement de la page.";
             else
-                listSaid = "Ce navigateur ne laisse pas garder la liste de la classe : " +
-                           std::to_string(merge.added.size()) +
-                           (merge.added.size() > 1 ? " élèves" : " élève") +
-                           " de l'autre appareil n'y sont pas ajoutés.";
+                listSaid =
+                    "Ce navigateur ne laisse pas garder la liste de la classe : " +
+                    std::to_string(merge.added.size()) +
+                    (merge.added.size() > 1 ? " élèves de l'autre appareil n'y sont pas ajoutés."
+                                            : " élève de l'autre appareil n'y est pas ajouté.");
         }
     }
     text += listSaid + "\n";
