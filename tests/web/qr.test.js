@@ -238,6 +238,29 @@ test('a device\'s class list comes with its rows: new pupils added, this device\
   }
 });
 
+test('a class list this browser refuses to keep is said, and the rows still come', async () => {
+  const a = await device(rowsOf(['ANA'], 5), LIST + 'Ana;1/2;oui\n');
+  const c = await device([], LIST + 'Léa;oui;\n');
+  try {
+    await c.page.evaluate(() => {
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key, value) {
+        if (key === 'orbeline.liste-de-la-classe') throw new DOMException('plein', 'QuotaExceededError');
+        return setItem.call(this, key, value);
+      };
+    });
+    let said = '';
+    for (const png of await pictures(a)) said = await show(c, png);
+    assert.match(said, / ; 5 nouvelle\(s\) ligne\(s\) ajoutée\(s\) au carnet\. Ce navigateur ne laisse pas garder la liste de la classe : 1 élève de l'autre appareil n'y est pas ajouté\.$/);
+    await expectState(c.page, c.panel, /5 lignes gardées\./);
+    assert.deepStrictEqual(await tableOf(c.panel), [['Léa', 'oui', false]]);
+    assert.deepStrictEqual(a.errors.concat(c.errors), []);
+  } finally {
+    await a.context.close();
+    await c.context.close();
+  }
+});
+
 // The native program's relevé page (stores/releve) as a source: its codes,
 // drawn by the native zxing-cpp, read by the page beside another page's.
 test('a computer\'s native relevé page and a tablet\'s codes end in one notebook, their union', {
