@@ -258,9 +258,92 @@ ClassList readClassList(std::string_view text) {
             refuse(name + " est déjà à la ligne " + std::to_string(same->line));
             continue;
         }
-        list.pupils.push_back({name, Measures{*extraTime, *spaced}, record.line});
+        list.pupils.push_back({name, Measures{*extraTime, *spaced}, record.line, cells[kName]});
     }
     return list;
+}
+
+std::string classListLine(std::string_view typed, const Measures& measures) {
+    std::string name(typed);
+    if (name.find_first_of(";\"\r\n") != std::string::npos) {
+        std::string quotedName = "\"";
+        for (char c : name) quotedName += c == '"' ? std::string("\"\"") : std::string(1, c);
+        name = quotedName + "\"";
+    }
+    const char* time = "";
+    switch (measures.extraTime) {
+        case ExtraTime::None:
+            break;
+        case ExtraTime::Quarter:
+            time = "1/4";
+            break;
+        case ExtraTime::Third:
+            time = "oui";
+            break;
+        case ExtraTime::Half:
+            time = "1/2";
+            break;
+    }
+    return name + ";" + time + ";" + (measures.spacedLetters ? "oui" : "") + "\n";
+}
+
+ClassListMerge mergeClassList(std::string_view hereText,
+                              const std::vector<ClassList::Pupil>& came) {
+    ClassListMerge merge;
+    merge.text = std::string(hereText);
+    if (came.empty()) return merge;
+    const ClassList here = readClassList(hereText);
+    const auto known = [](const std::vector<ClassList::Pupil>& pupils, const std::string& name) {
+        return std::find_if(pupils.begin(), pupils.end(),
+                            [&](const ClassList::Pupil& p) { return p.name == name; });
+    };
+    for (const ClassList::Pupil& pupil : came) {
+        const std::string name = foldedName(pupil.typed.empty() ? pupil.name : pupil.typed);
+        if (name.empty() || known(merge.added, name) != merge.added.end()) continue;
+        if (const auto mine = known(here.pupils, name); mine != here.pupils.end()) {
+            if (mine->measures == pupil.measures)
+                ++merge.same;
+            else if (std::find(merge.differing.begin(), merge.differing.end(), name) ==
+                     merge.differing.end())
+                merge.differing.push_back(name);
+            continue;
+        }
+        ClassList::Pupil added = pupil;
+        added.name = name;
+        if (added.typed.empty()) added.typed = name;
+        merge.added.push_back(std::move(added));
+    }
+    if (!merge.added.empty()) {
+        // A list begun here by the collection has the header the panel writes.
+        if (hereText.find_first_not_of(" \t\r\n") == std::string_view::npos)
+            merge.text = classListStart().substr(3);
+        else if (merge.text.back() != '\n')
+            merge.text += '\n';
+        for (const ClassList::Pupil& p : merge.added)
+            merge.text += classListLine(p.typed, p.measures);
+    }
+    std::vector<std::string> said;
+    const std::size_t added = merge.added.size();
+    if (added > 0)
+        said.push_back(std::to_string(added) + (added > 1 ? " élèves ajoutés" : " élève ajouté"));
+    if (!merge.differing.empty()) {
+        std::string names;
+        for (std::size_t i = 0; i < merge.differing.size(); ++i) {
+            if (i > 0) names += i + 1 == merge.differing.size() ? " et " : ", ";
+            names += merge.differing[i];
+        }
+        said.push_back(
+            names + " : mesures différentes sur l'autre appareil, celles de cet appareil gardées");
+    }
+    if (said.empty() && merge.same == 0) return merge;
+    if (said.empty())
+        said.push_back(merge.same > 1 ? "cet appareil avait déjà ces " +
+                                            std::to_string(merge.same) + " élèves et leurs mesures"
+                                      : "cet appareil avait déjà cet élève et ses mesures");
+    merge.message = "Liste de la classe : ";
+    for (std::size_t i = 0; i < said.size(); ++i) merge.message += (i > 0 ? " ; " : "") + said[i];
+    merge.message += ".";
+    return merge;
 }
 
 std::string unreadableLine(const Unreadable& line) {

@@ -29,6 +29,7 @@ public:
         std::string name;  // folded, as the sign-in gives it
         Measures measures;
         long line = 0;
+        std::string typed;  // the name as the list writes it
     };
     std::vector<Pupil> pupils;
     std::vector<Unreadable> unreadable;  // the lines skipped, and why
@@ -41,6 +42,22 @@ public:
 // readNotebook); columns found by their header's names, in any order
 // (without a header: eleve, temps_majore, lettres_espacees). Never fails.
 ClassList readClassList(std::string_view text);
+
+// A pupil's line as the teacher's panel writes it, with its line end:
+// "Léa;1/4;oui".
+std::string classListLine(std::string_view typed, const Measures& measures);
+
+// Another device's list met this device's, on the device that collects it
+// (the teacher's): the pupils it lacks are added after its own lines; a
+// pupil on both keeps this device's measures, said when they differ.
+struct ClassListMerge {
+    std::vector<ClassList::Pupil> added;
+    std::vector<std::string> differing;  // folded names
+    std::size_t same = 0;
+    std::string text;     // this device's list with the added pupils; as it was when none
+    std::string message;  // in French, one sentence or two; empty when none came
+};
+ClassListMerge mergeClassList(std::string_view hereText, const std::vector<ClassList::Pupil>& came);
 
 // The skipped line for the teacher, in French, on one line:
 // "ligne 4 ignorée : ...".

@@ -310,9 +310,40 @@ std::string packWhole(const std::vector<Row>& rows) {
     return out;
 }
 
+// Format 2's section after the rows: the class list.
+void putClassList(std::string& out, const std::vector<ClassList::Pupil>& pupils) {
+    putNumber(out, pupils.size());
+    for (const ClassList::Pupil& pupil : pupils) {
+        const std::string& name = pupil.typed.empty() ? pupil.name : pupil.typed;
+        putNumber(out, name.size());
+        out += name;
+        putNumber(out, static_cast<std::uint64_t>(pupil.measures.extraTime) << 1 |
+                           (pupil.measures.spacedLetters ? 1 : 0));
+    }
+}
+
+bool getClassList(Reader& in, std::vector<ClassList::Pupil>& pupils) {
+    const std::uint64_t count = in.number();
+    // A pupil takes at least three bytes: its name's size, a letter, its measures.
+    if (in.failed || count > (in.in.size() - in.at) / 3) return false;
+    for (std::uint64_t p = 0; p < count; ++p) {
+        ClassList::Pupil pupil;
+        pupil.typed = std::string(in.bytes(in.number()));
+        const std::uint64_t measures = in.number();
+        if (in.failed || measures >> 1 > static_cast<std::uint64_t>(ExtraTime::Half)) return false;
+        pupil.measures.extraTime = static_cast<ExtraTime>(measures >> 1);
+        pupil.measures.spacedLetters = (measures & 1) != 0;
+        pupil.name = foldedName(pupil.typed);
+        if (pupil.name.empty()) return false;
+        pupils.push_back(std::move(pupil));
+    }
+    return true;
+}
+
 enum class Unpacked { kDone, kDamaged, kNewer };
 
-Unpacked unpackWhole(std::string_view whole, std::vector<Row>& rows) {
+Unpacked unpackWhole(std::string_view whole, int format, std::vector<Row>& rows,
+                     std::vector<ClassList::Pupil>& pupils) {
     Reader in{whole};
     const std::uint64_t columns = in.number();
     const std::uint64_t count = in.number();
@@ -332,6 +363,7 @@ Unpacked unpackWhole(std::string_view whole, std::vector<Row>& rows) {
         }
         rows.push_back(std::move(row));
     }
+    if (format >= 2 && !getClassList(in, pupils)) return Unpacked::kDamaged;
     return in.at == whole.size() ? Unpacked::kDone : Unpacked::kDamaged;
 }
 
@@ -383,6 +415,7 @@ std::size_t base45Size(std::size_t bytes) {
 }
 
 struct Part {
+    int format = 0;
     std::string device;
     int index = 0, count = 0;
     std::uint32_t whole = 0;
@@ -419,7 +452,9 @@ std::string readPart(std::string_view code, Part& part) {
     }
     if (fields.empty() || fields[0] != kPackMagic) return kNotOurs;
     if (fields.size() < 6) return kDamaged;
-    if (fields[1] != std::to_string(kPackVersion))
+    if (fields[1] == std::to_string(kPackRowsVersion) || fields[1] == std::to_string(kPackVersion))
+        part.format = fields[1][0] - '0';
+    else
         return allDigits(fields[1]) ? "ce relevé vient d'une autre version d'ORBELINE (format " +
                                           std::string(fields[1]) +
                                           ") : installez la même version sur les deux appareils"
@@ -509,16 +544,25 @@ std::vector<Row> rowsSince(const std::vector<Row>& rows, std::string_view day) {
 
 std::vector<std::string> packRows(const std::vector<Row>& rows, std::string_view device,
                                   std::size_t codeChars) {
-    if (rows.empty()) return {};
+    return packDevice(rows, {}, device, codeChars);
+}
+
+std::vector<std::string> packDevice(const std::vector<Row>& rows,
+                                    const std::vector<ClassList::Pupil>& classList,
+                                    std::string_view device, std::size_t codeChars) {
+    if (rows.empty() && classList.empty()) return {};
     const std::string name = cleanDevice(device);
-    const std::string whole = packWhole(unionOf({rows}));
+    // Without a list, the codes of the versions before it, read by them.
+    const std::string format = std::to_string(classList.empty() ? kPackRowsVersion : kPackVersion);
+    std::string whole = packWhole(unionOf({rows}));
+    if (!classList.empty()) putClassList(whole, classList);
     const std::string wholeCrc = hex(crc32(whole));
     // The slice a code holds, for a header as long as n's digits make it.
     std::size_t n = 1, slice = 0;
     for (int round = 0; round < 8; ++round) {
         const std::size_t digits = std::to_string(n).size();
-        const std::size_t header = kPackMagic.size() + 1 + std::to_string(kPackVersion).size() + 1 +
-                                   name.size() + 1 + 2 * digits + 1 + 1 + 8 + 1 + 8 + 1;
+        const std::size_t header = kPackMagic.size() + 1 + format.size() + 1 + name.size() + 1 +
+                                   2 * digits + 1 + 1 + 8 + 1 + 8 + 1;
         const std::size_t room = codeChars > header + 2 ? codeChars - header : 2;
         slice = room / 3 * 2 + (room % 3 == 2 ? 1 : 0);
         const std::size_t next = (whole.size() + slice - 1) / slice;
@@ -532,9 +576,9 @@ std::vector<std::string> packRows(const std::vector<Row>& rows, std::string_view
             base45Encode(std::string_view(whole).substr((k - 1) * slice, slice));
         const int ki = static_cast<int>(k), ni = static_cast<int>(n);
         const std::string own = hex(crc32(checked(name, ki, ni, wholeCrc, payload)));
-        codes.push_back(std::string(kPackMagic) + ":" + std::to_string(kPackVersion) + ":" + name +
-                        ":" + std::to_string(k) + "/" + std::to_string(n) + ":" + own + ":" +
-                        wholeCrc + ":" + payload);
+        codes.push_back(std::string(kPackMagic) + ":" + format + ":" + name + ":" +
+                        std::to_string(k) + "/" + std::to_string(n) + ":" + own + ":" + wholeCrc +
+                        ":" + payload);
     }
     return codes;
 }
@@ -547,9 +591,11 @@ Collection::Outcome Collection::add(std::string_view code) {
     outcome.device = part.device;
     outcome.part = part.index;
     outcome.parts = part.count;
-    const std::string key = part.device + ":" + hex(part.whole) + ":" + std::to_string(part.count);
+    const std::string key = part.device + ":" + std::to_string(part.format) + ":" +
+                            hex(part.whole) + ":" + std::to_string(part.count);
     Pending& pending = pending_[key];
     pending.device = part.device;
+    pending.format = part.format;
     pending.parts = part.count;
     const std::string named = "appareil " + part.device + ", code " + std::to_string(part.index) +
                               " sur " + std::to_string(part.count);
@@ -570,8 +616,10 @@ Collection::Outcome Collection::add(std::string_view code) {
     std::string whole;
     for (const auto& [k, bytes] : pending.slices) whole += bytes;
     std::vector<Row> rows;
-    const Unpacked unpacked =
-        crc32(whole) == part.whole ? unpackWhole(whole, rows) : Unpacked::kDamaged;
+    std::vector<ClassList::Pupil> pupils;
+    const Unpacked unpacked = crc32(whole) == part.whole
+                                  ? unpackWhole(whole, pending.format, rows, pupils)
+                                  : Unpacked::kDamaged;
     if (unpacked != Unpacked::kDone) {
         pending_.erase(key);
         outcome.kind = Outcome::kRefused;
@@ -585,15 +633,22 @@ Collection::Outcome Collection::add(std::string_view code) {
     }
     pending.complete = true;
     pending.slices.clear();
-    std::set<std::string> pupils;
-    for (const Row& row : rows) pupils.insert(row[kPupil]);
+    std::set<std::string> pupilsOfRows;
+    for (const Row& row : rows) pupilsOfRows.insert(row[kPupil]);
     outcome.kind = Outcome::kComplete;
     outcome.message = "appareil " + outcome.device + " : " +
                       (part.count == 1 ? std::string("le code est lu")
                                        : "les " + std::to_string(part.count) + " codes sont lus") +
-                      ", " + plural(rows.size(), "ligne", "lignes") + " de " +
-                      plural(pupils.size(), "élève", "élèves");
+                      ", " +
+                      (rows.empty() ? std::string("aucune ligne")
+                                    : plural(rows.size(), "ligne", "lignes") + " de " +
+                                          plural(pupilsOfRows.size(), "élève", "élèves"));
+    outcome.classListCame = pending.format >= 2;
+    if (outcome.classListCame)
+        outcome.message +=
+            ", et la liste de la classe de " + plural(pupils.size(), "élève", "élèves");
     outcome.rows = std::move(rows);
+    outcome.classList = std::move(pupils);
     return outcome;
 }
 

@@ -3,11 +3,14 @@
 // stores draw the codes and the camera reads them.
 //
 // A part is text of a QR code's alphanumeric set (5.5 bits a character):
-//   ORBELINE:1:<device>:<k>/<n>:<part's CRC-32>:<whole's CRC-32>:<base45>
+//   ORBELINE:<format>:<device>:<k>/<n>:<part's CRC-32>:<whole's CRC-32>:<base45>
 // The base45 (RFC 9285) carries the k-th slice of the whole: the rows sorted
 // by date, session and trial, each cell "as the row above" (one bit), a
 // number, a time in hundredths, a date as seconds since the row above, or a
-// text said once and named by its number after.
+// text said once and named by its number after. Format 1 is the rows alone;
+// format 2 (a device with a class list) adds the list after them, inside the
+// same whole so that the parts' count and checksums cover it: its number of
+// pupils, then for each its name as written and its measures.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +20,16 @@
 #include <string_view>
 #include <vector>
 
+#include "notebook/class_list.hpp"
 #include "notebook/row.hpp"
 
 namespace orbeline::notebook {
 
 inline constexpr std::string_view kPackMagic = "ORBELINE";
-inline constexpr int kPackVersion = 1;
+// The newest format, read and written; a device without a class list
+// still writes the first, as versions before the list did.
+inline constexpr int kPackVersion = 2;
+inline constexpr int kPackRowsVersion = 1;
 // The characters of one code: a version 16 QR code (81 modules a side) at
 // error correction level M holds 656 in alphanumeric mode. At 88 % of a 10"
 // tablet's height its modules are 1.35 mm, 2.5 pixels for a 720p laptop
@@ -39,6 +46,11 @@ std::vector<Row> rowsSince(const std::vector<Row>& rows, std::string_view day);
 // left out); each code at most `codeChars` characters. None for no row.
 std::vector<std::string> packRows(const std::vector<Row>& rows, std::string_view device,
                                   std::size_t codeChars = kCodeChars);
+// The same with the device's class list (its pupils, each once): codes
+// even without a row when the list names a pupil.
+std::vector<std::string> packDevice(const std::vector<Row>& rows,
+                                    const std::vector<ClassList::Pupil>& classList,
+                                    std::string_view device, std::size_t codeChars = kCodeChars);
 
 // Codes read one at a time, in any order, from any number of devices.
 class Collection {
@@ -51,6 +63,10 @@ public:
         int parts = 0;
         std::vector<int> missing;  // the parts of this device still to read
         std::vector<Row> rows;     // kComplete: all the device's rows
+        // kComplete: whether its codes carried a class list, and its pupils
+        // (names folded, with their measures and as written).
+        bool classListCame = false;
+        std::vector<ClassList::Pupil> classList;
     };
     Outcome add(std::string_view code);
     // The devices begun and not complete, each with its missing parts named.
@@ -59,6 +75,7 @@ public:
 private:
     struct Pending {
         std::string device;
+        int format = 0;
         int parts = 0;
         std::map<int, std::string> slices;  // part -> its bytes
         bool complete = false;

@@ -384,7 +384,10 @@ std::string writeReleve(const std::string& notebookPath, const std::string& sinc
     if (outputPath.empty()) outputPath = defaultRelevePath(notebookPath);
     if (std::string why = whyNotOver(outputPath, info, kReleve); !why.empty()) return why;
     const std::string device = deviceName();
-    const std::string page = releve::relevePage(read.rows, device, since);
+    // The class list beside the notebook goes with its rows; its bad lines
+    // are left out and named as at the start.
+    const ClassListFile list = readClassListBeside(notebookPath);
+    const std::string page = releve::relevePage(read.rows, device, since, list.list.pupils);
     if (page.empty())
         return "le relevé n'a pas pu être dessiné (le journal du système en dit plus).";
     if (!writeWhole(outputPath, page))
@@ -393,18 +396,28 @@ std::string writeReleve(const std::string& notebookPath, const std::string& sinc
     const std::vector<notebook::Row> rows = notebook::rowsSince(read.rows, since);
     std::set<std::string> pupils;
     for (const notebook::Row& row : rows) pupils.insert(row[notebook::kPupil]);
-    const std::size_t codes = notebook::packRows(rows, device).size();
-    said = rows.empty()
-               ? "Aucune ligne à relever"
+    const std::size_t codes = notebook::packDevice(rows, list.list.pupils, device).size();
+    const std::string withList = list.list.pupils.empty()
+                                     ? std::string()
+                                     : ", et la liste de la classe (" +
+                                           plural(list.list.pupils.size(), "élève", "élèves") + ")";
+    said = codes == 0 ? "Aucune ligne à relever"
+           : rows.empty()
+               ? "Le relevé du poste " + device + " : aucune ligne" + withList + ", en " +
+                     plural(codes, "code", "codes")
                : "Le relevé du poste " + device + " : " + plural(rows.size(), "ligne", "lignes") +
-                     ", " + plural(pupils.size(), "élève", "élèves") + ", en " +
+                     ", " + plural(pupils.size(), "élève", "élèves") + withList + ", en " +
                      plural(codes, "code", "codes");
     said += (since.empty() ? std::string() : " depuis le " + since) + ", dans « " +
             absolutePlace(outputPath) + " ».";
-    if (!rows.empty())
+    if (codes != 0)
         said +=
             " Ouvrez cette page dans un navigateur et montrez ses codes à l'ordinateur de la "
             "classe.";
+    // As the title says them at the start, each in full: the line has room.
+    if (!list.found && !list.note.empty()) said += "\n" + list.note;
+    for (const notebook::Unreadable& bad : list.list.unreadable)
+        said += "\nListe de la classe, " + notebook::unreadableLine(bad);
     return {};
 }
 

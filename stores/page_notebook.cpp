@@ -34,6 +34,10 @@ EM_JS(int, orbeline_notebook_on, (), {
 EM_JS(void, orbeline_notebook_append, (const char* line), {
     if (typeof OrbelineNotebook !== 'undefined') OrbelineNotebook.append(UTF8ToString(line));
 });
+// The class list the panel keeps replaced by `text`; 0 when the browser refuses.
+EM_JS(int, orbeline_class_list_keep, (const char* text), {
+    return typeof OrbelineClassList !== 'undefined' && OrbelineClassList.keepText(UTF8ToString(text)) ? 1 : 0;
+});
 // clang-format on
 
 char* copied(const std::string& text) {
@@ -159,11 +163,14 @@ EMSCRIPTEN_KEEPALIVE char* orbeline_device_id(unsigned high, unsigned low) {
 }
 
 // The QR codes' texts that carry `csv`'s rows (those of `since`, "AAAA-MM-JJ",
-// and after it; all for ""), from `device`: one a line.
+// and after it; all for "") and the class list the panel keeps, from
+// `device`: one a line.
 EMSCRIPTEN_KEEPALIVE char* orbeline_pack(const char* csv, const char* device, const char* since) {
     using namespace orbeline::notebook;
     std::string text;
-    for (const std::string& code : packRows(rowsSince(readNotebook(csv).rows, since), device))
+    for (const std::string& code :
+         packDevice(rowsSince(readNotebook(csv).rows, since),
+                    readClassList(orbeline::pageClassListText()).pupils, device))
         text += code + "\n";
     return copied(text);
 }
@@ -177,13 +184,32 @@ EMSCRIPTEN_KEEPALIVE void orbeline_collect_restart() {
     collection = orbeline::notebook::Collection();
 }
 
-// One code read: "<kind>\n<message>\n", kind one of refused, read, again,
-// complete; complete: then the rows `stored` lacks, one CSV line each.
+// One code read: "<kind>\n<message>\n<class list's message>\n", kind one of
+// refused, read, again, complete; complete: then the rows `stored` lacks, one
+// CSV line each. The class list its codes carried is merged into the one the
+// panel keeps at once (a second reading of it changes nothing).
 EMSCRIPTEN_KEEPALIVE char* orbeline_collect(const char* stored, const char* code) {
     using namespace orbeline::notebook;
     Collection::Outcome outcome = collection.add(code);
     static constexpr const char* kinds[] = {"refused", "read", "again", "complete"};
     std::string text = std::string(kinds[outcome.kind]) + "\n" + outcome.message + "\n";
+    std::string listSaid;
+    if (outcome.kind == Collection::Outcome::kComplete && outcome.classListCame) {
+        const ClassListMerge merge =
+            mergeClassList(orbeline::pageClassListText(), outcome.classList);
+        listSaid = merge.message;
+        if (!merge.added.empty()) {
+            if (orbeline_class_list_keep(merge.text.c_str()))
+                listSaid += " Elle s'applique au prochain rechargement de la page.";
+            else
+                listSaid =
+                    "Ce navigateur ne laisse pas garder la liste de la classe : " +
+                    std::to_string(merge.added.size()) +
+                    (merge.added.size() > 1 ? " élèves de l'autre appareil n'y sont pas ajoutés."
+                                            : " élève de l'autre appareil n'y est pas ajouté.");
+        }
+    }
+    text += listSaid + "\n";
     if (outcome.kind == Collection::Outcome::kComplete)
         for (const Row& row : rowsToAppend(readNotebook(stored).rows, {outcome.rows}).added)
             text += csvLine(row);

@@ -119,9 +119,10 @@ std::string qrSvg(std::string_view text) {
 }
 
 std::string relevePage(const std::vector<notebook::Row>& all, std::string_view device,
-                       std::string_view since) {
+                       std::string_view since,
+                       const std::vector<notebook::ClassList::Pupil>& classList) {
     const std::vector<notebook::Row> rows = notebook::rowsSince(all, since);
-    const std::vector<std::string> codes = notebook::packRows(rows, device);
+    const std::vector<std::string> codes = notebook::packDevice(rows, classList, device);
     std::set<std::string> pupils;
     for (const notebook::Row& row : rows) pupils.insert(row[notebook::kPupil]);
     const std::string period = since.empty() ? "tout le carnet" : "depuis le " + frenchDay(since);
@@ -142,9 +143,13 @@ std::string relevePage(const std::vector<notebook::Row>& all, std::string_view d
     }
     const std::string count = std::to_string(codes.size());
     html += "Appareil " + escaped(shown) + ", " + escaped(period) + " : " +
-            plural(rows.size(), "ligne", "lignes") + ", " +
-            plural(pupils.size(), "élève", "élèves") + ", " +
-            plural(codes.size(), "code", "codes") +
+            (rows.empty() ? std::string("aucune ligne")
+                          : plural(rows.size(), "ligne", "lignes") + ", " +
+                                plural(pupils.size(), "élève", "élèves")) +
+            (classList.empty() ? std::string()
+                               : ", et la liste de la classe (" +
+                                     plural(classList.size(), "élève", "élèves") + ")") +
+            ", " + plural(codes.size(), "code", "codes") +
             ".</p><p>Sur l'ordinateur de la classe, "
             "bouton « Enseignant », « Relever un autre appareil », puis montrez chaque code à "
             "sa caméra. Touchez l'écran ou appuyez sur une touche pour passer au code suivant "

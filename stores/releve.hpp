@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "notebook/class_list.hpp"
 #include "notebook/row.hpp"
 
 namespace orbeline::releve {
@@ -17,11 +18,13 @@ namespace orbeline::releve {
 std::string qrSvg(std::string_view text);
 
 // The self-contained page of the rows dated on `since` ("AAAA-MM-JJ") or
-// after it (all when empty), packed for the device named `device` (capitals
-// and digits: the computer's name does). A page saying there is nothing to
-// collect when no row is left. Empty when a code could not be drawn (recorded
-// in the journal): the caller tells the teacher.
+// after it (all when empty), and of the class list's pupils, packed for the
+// device named `device` (capitals and digits: the computer's name does). A
+// page saying there is nothing to collect when no row is left and the list
+// names nobody. Empty when a code could not be drawn (recorded in the
+// journal): the caller tells the teacher.
 std::string relevePage(const std::vector<notebook::Row>& rows, std::string_view device,
-                       std::string_view since = {});
+                       std::string_view since = {},
+                       const std::vector<notebook::ClassList::Pupil>& classList = {});
 
 }  // namespace orbeline::releve

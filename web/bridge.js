@@ -90,14 +90,16 @@ var OrbelineBridge = (function () {
     },
     // The codes read since the camera opened: none.
     collectRestart: function () { Module._orbeline_collect_restart(); },
-    // One code read: { kind (refused, read, again, complete), message, lines }:
-    // complete, the rows of its device that `stored` lacks.
+    // One code read: { kind (refused, read, again, complete), message,
+    // classList, lines }: complete, the rows of its device that `stored`
+    // lacks, and what became of the class list its codes carried ('' for none).
     collect: function (stored, code) {
       var answer = call('orbeline_collect', [stored, code]);
       var first = answer.indexOf('\n');
       var second = answer.indexOf('\n', first + 1);
+      var third = answer.indexOf('\n', second + 1);
       return { kind: answer.slice(0, first), message: answer.slice(first + 1, second),
-               lines: linesOf(answer.slice(second + 1)) };
+               classList: answer.slice(second + 1, third), lines: linesOf(answer.slice(third + 1)) };
     },
     // The devices begun and not complete, each with its missing parts.
     collectMissing: function () {

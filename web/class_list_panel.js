@@ -143,6 +143,14 @@ var OrbelineClassList = (function () {
     draw();
   };
 
+  // The list another device's codes brought, merged by the program
+  // (stores/page_notebook.cpp), kept in place of this one and shown.
+  self.keepText = function (text) {
+    if (!keep(text)) return false;
+    if (self.redraw) self.redraw();
+    return true;
+  };
+
   // An imported list replaces the one kept; a line for the teacher.
   self.importText = function (text) {
     var pupils = self.pupils(text);

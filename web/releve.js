@@ -42,8 +42,10 @@ var OrbelineReleve = (function () {
     var since = element('depuis').value;
     var rows = since ? lines : lines.slice(Math.min(collected(), lines.length));
     upTo = lines.length;
-    codes = rows.length ? OrbelineBridge.pack(OrbelineBridge.fileStart() + rows.join(''), device(),
-                                              since) : [];
+    // The class list goes with the rows, and alone when no row is left.
+    var list = typeof OrbelineClassList !== 'undefined' ? OrbelineClassList.text() : '';
+    codes = rows.length || list
+      ? OrbelineBridge.pack(OrbelineBridge.fileStart() + rows.join(''), device(), since) : [];
     if (!codes.length) {
       panel.say(since ? 'Aucune ligne depuis cette date : rien à relever.'
                       : 'Toutes les lignes de cet appareil sont déjà relevées : rien à relever.');
@@ -51,6 +53,7 @@ var OrbelineReleve = (function () {
     }
     stopCamera();
     shown = 0;
+    if (!rows.length) panel.say('Aucune nouvelle ligne : les codes portent la liste de la classe seule.');
     element('codes').hidden = false;
     drawShown();
     turn();
@@ -182,6 +185,7 @@ var OrbelineReleve = (function () {
       var said = result.message.charAt(0).toUpperCase() + result.message.slice(1);
       if (result.kind === 'complete') {
         said += ' ; ' + result.lines.length + ' nouvelle(s) ligne(s) ajoutée(s) au carnet.';
+        if (result.classList) said += ' ' + result.classList;
       } else if (result.kind === 'refused') {
         said = 'Code refusé : ' + result.message + '.';
       } else {

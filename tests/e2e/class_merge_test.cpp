@@ -325,6 +325,35 @@ TEST_F(ClassMerge, TheReleveIsAPageOfCodesBesideTheNotebook) {
                                     "c'est le carnet lui-même"});
 }
 
+// The class list beside the notebook goes with its rows; a bad line of it
+// is left out and named as at the start.
+TEST_F(ClassMerge, TheReleveCarriesTheClassListBesideTheNotebook) {
+    const std::string notebook = folder_ + "/carnet.csv";
+    writeFile(notebook, fileText(kClass));
+    writeFile(folder_ + "/liste-de-la-classe.csv",
+              "\xEF\xBB\xBF"
+              "eleve;temps_majore;lettres_espacees\nLéa;1/4;oui\nTom;oui;\nZoé;2/3;\n");
+    const std::string page = folder_ + "/releve.html";
+    const Captured run = runCaptured(kProgram, {"--releve", notebook, "--sortie", page});
+    EXPECT_EQ(run.ending.status, 0) << run.err;
+    EXPECT_NE(run.out.find(std::to_string(all_.size()) +
+                           " lignes, 3 élèves, et la liste de la classe (2 élèves), en "),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\nListe de la classe, ligne 4 ignorée : temps_majore « 2/3 » : oui, "
+                           "non, 1/4, 1/3 ou 1/2 attendu\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(fileText(page).find(", et la liste de la classe (2 élèves), "), std::string::npos);
+    // Since a day with no row: the list alone.
+    const Captured since =
+        runCaptured(kProgram, {"--releve", notebook, "--depuis", "2030-01-01", "--sortie", page});
+    EXPECT_EQ(since.ending.status, 0) << since.err;
+    EXPECT_NE(since.out.find(": aucune ligne, et la liste de la classe (2 élèves), en 1 code"),
+              std::string::npos)
+        << since.out;
+}
+
 // From the menu: the class notebook's relevé, opened in the browser; with
 // no notebook yet, a page that says so.
 TEST_F(ClassMerge, TheMenusReleveOpensThePageInTheBrowser) {

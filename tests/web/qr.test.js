@@ -14,7 +14,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { launch, openPage } = require('./support');
-const { Pupil } = require('./pupil');
+const { Pupil, row } = require('./pupil');
 const { HEADER, openPanel, until, expectState, exportText, appendRows } = require('./teacher');
 
 let browser;
@@ -39,10 +39,12 @@ function rowsOf(names, trials, day) {
   for (const name of names) for (let t = 1; t <= trials; ++t) rows.push(trialRow(name, t, day));
   return rows;
 }
-// A started page with rows, its panel open.
-async function device(rows) {
+// A started page with rows (and the class list its panel keeps, if given),
+// its panel open.
+async function device(rows, list = '') {
   const d = await openPage(browser);
   await new Pupil(d.page).await('title');
+  if (list) await d.page.evaluate((text) => localStorage.setItem('orbeline.liste-de-la-classe', text), list);
   if (rows.length) await appendRows(d.page, rows);
   d.panel = await openPanel(d.page);
   await expectState(d.page, d.panel, new RegExp(`${rows.length} lignes? gardées?\\.`));
@@ -185,6 +187,80 @@ test('once the teacher confirms, the rows are collected: next time only the new 
   }
 });
 
+// The class list's table in a panel: [name, extra time, spaced letters].
+async function tableOf(panel) {
+  const rows = panel.locator('#liste-eleves tr');
+  const out = [];
+  for (let i = 0; i < await rows.count(); ++i) {
+    const r = rows.nth(i);
+    out.push([await r.locator('input[type="text"]').inputValue(), await r.locator('select').inputValue(),
+              await r.locator('input[type="checkbox"]').isChecked()]);
+  }
+  return out;
+}
+const LIST = 'eleve;temps_majore;lettres_espacees\n';
+
+test('a device\'s class list comes with its rows: new pupils added, this device\'s measures kept, shown and kept after a reload', async () => {
+  const a = await device(rowsOf(['ANA', 'BOB'], 20), LIST + 'Léa;1/4;oui\nAna;oui;\nTom;1/2;\n');
+  const c = await device(rowsOf(['EVA'], 3), LIST + 'LEA;oui;\nZoé;;oui\n');
+  try {
+    assert.deepStrictEqual(await tableOf(c.panel), [['LEA', 'oui', false], ['Zoé', '', true]]);
+    const fromA = await pictures(a);
+    assert.ok(fromA.length >= 2, `${fromA.length} codes`);
+    let said = '';
+    for (const png of fromA.slice().reverse()) said = await show(c, png);
+    assert.match(said, new RegExp(`^Appareil \\w+ : les ${fromA.length} codes sont lus, 40 lignes de 2 élèves, ` +
+      'et la liste de la classe de 3 élèves ; 40 nouvelle\\(s\\) ligne\\(s\\) ajoutée\\(s\\) au carnet\\. ' +
+      'Liste de la classe : 2 élèves ajoutés ; LEA : mesures différentes sur l\'autre appareil, celles de cet ' +
+      'appareil gardées\\. Elle s\'applique au prochain rechargement de la page\\.$'));
+    await expectState(c.page, c.panel, /43 lignes gardées\./);
+    const merged = [['LEA', 'oui', false], ['Zoé', '', true], ['Ana', 'oui', false], ['Tom', '1/2', false]];
+    assert.deepStrictEqual(await tableOf(c.panel), merged);
+    // Read again: nothing more, the list as it was.
+    assert.match(await show(c, fromA[1]), /déjà lu, cet appareil est complet/);
+    assert.deepStrictEqual(await tableOf(c.panel), merged);
+    // Kept: after a reload the program reads it as it starts, and the panel shows it.
+    await c.page.reload();
+    const title = await new Pupil(c.page).await('title');
+    assert.strictEqual(row(title, 23), ' Liste de la classe : 4 élèves (liste-de-la-classe.csv)');
+    c.panel = await openPanel(c.page);
+    assert.deepStrictEqual(await tableOf(c.panel), merged);
+    // Once A's rows are collected, its codes carry its list alone.
+    await a.panel.locator('#releve-fini').click();
+    const listOnly = await pictures(a);
+    assert.strictEqual(listOnly.length, 1);
+    assert.match(await a.panel.locator('#message').textContent(), /liste de la classe seule/);
+    assert.match(await show(c, listOnly[0]), /^Appareil \w+ : le code est lu, aucune ligne, et la liste de la classe de 3 élèves ; 0 nouvelle\(s\) ligne\(s\) ajoutée\(s\) au carnet\. Liste de la classe : LEA : mesures différentes sur l'autre appareil, celles de cet appareil gardées\.$/);
+    assert.deepStrictEqual(a.errors.concat(c.errors), []);
+  } finally {
+    await a.context.close();
+    await c.context.close();
+  }
+});
+
+test('a class list this browser refuses to keep is said, and the rows still come', async () => {
+  const a = await device(rowsOf(['ANA'], 5), LIST + 'Ana;1/2;oui\n');
+  const c = await device([], LIST + 'Léa;oui;\n');
+  try {
+    await c.page.evaluate(() => {
+      const setItem = Storage.prototype.setItem;
+      Storage.prototype.setItem = function (key, value) {
+        if (key === 'orbeline.liste-de-la-classe') throw new DOMException('plein', 'QuotaExceededError');
+        return setItem.call(this, key, value);
+      };
+    });
+    let said = '';
+    for (const png of await pictures(a)) said = await show(c, png);
+    assert.match(said, / ; 5 nouvelle\(s\) ligne\(s\) ajoutée\(s\) au carnet\. Ce navigateur ne laisse pas garder la liste de la classe : 1 élève de l'autre appareil n'y est pas ajouté\.$/);
+    await expectState(c.page, c.panel, /5 lignes gardées\./);
+    assert.deepStrictEqual(await tableOf(c.panel), [['Léa', 'oui', false]]);
+    assert.deepStrictEqual(a.errors.concat(c.errors), []);
+  } finally {
+    await a.context.close();
+    await c.context.close();
+  }
+});
+
 // The native program's relevé page (stores/releve) as a source: its codes,
 // drawn by the native zxing-cpp, read by the page beside another page's.
 test('a computer\'s native relevé page and a tablet\'s codes end in one notebook, their union', {
@@ -230,6 +306,42 @@ test('a computer\'s native relevé page and a tablet\'s codes end in one noteboo
     assert.deepStrictEqual(a.errors.concat(c.errors), []);
   } finally {
     await a.context.close();
+    await c.context.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('a computer\'s native relevé page carries the class list beside its notebook into a tablet with none', {
+  skip: process.env.ORBELINE_RELEVE_PAGE ? false : 'ORBELINE_RELEVE_PAGE (tests/web) not given',
+}, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orbeline-releve-list-'));
+  const c = await device([]);
+  try {
+    const csv = path.join(dir, 'carnet.csv');
+    fs.writeFileSync(csv, HEADER + '\n' + rowsOf(['CLEO', 'LEA'], 10, '2026-12-29').join(''));
+    // As a spreadsheet saves it: the mark, Windows line ends, a bad line skipped.
+    const list = path.join(dir, 'liste-de-la-classe.csv');
+    fs.writeFileSync(list, '\ufeff' + LIST.replace('\n', '\r\n') + 'Léa;1/3;oui\r\nCléo;;oui\r\nMax;2/3;\r\n');
+    const html = path.join(dir, 'releve.html');
+    const made = spawnSync(process.env.ORBELINE_RELEVE_PAGE, [csv, 'POSTE4', html, list], { encoding: 'utf8' });
+    assert.strictEqual(made.status, 0, made.stderr);
+    const native = await browser.newPage();
+    await native.goto('file://' + html);
+    assert.match(await native.locator('header').textContent(), /20 lignes, 2 élèves, et la liste de la classe \(2 élèves\)/);
+    await native.evaluate(() => {
+      document.querySelectorAll('section.code').forEach((s) => { s.style.display = 'block'; });
+      document.querySelectorAll('section.code svg').forEach((s) => { s.style.width = '500px'; s.style.height = '500px'; });
+    });
+    const svgs = native.locator('section.code svg');
+    const codes = [];
+    for (let i = 0; i < await svgs.count(); ++i) codes.push((await svgs.nth(i).screenshot()).toString('base64'));
+    await native.close();
+    let said = '';
+    for (const png of codes.reverse()) said = await show(c, png);
+    assert.match(said, /^Appareil POSTE4 : .*20 lignes de 2 élèves, et la liste de la classe de 2 élèves ; 20 nouvelle\(s\) ligne\(s\) ajoutée\(s\) au carnet\. Liste de la classe : 2 élèves ajoutés\. Elle s'applique au prochain rechargement de la page\.$/);
+    assert.deepStrictEqual(await tableOf(c.panel), [['Léa', 'oui', true], ['Cléo', '', true]]);
+    assert.deepStrictEqual(c.errors, []);
+  } finally {
     await c.context.close();
     fs.rmSync(dir, { recursive: true, force: true });
   }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,85 @@ TEST(ClassList, AskedForANameItGivesItsMeasuresAndNothingForAnyOther) {
     EXPECT_EQ(lookup.measuresOf("ANA"), Measures{});
     EXPECT_EQ(lookup.measuresOf("lea"), Measures{}) << "the sign-in gives capitals only";
     EXPECT_EQ(lookup.measuresOf(""), Measures{});
+}
+
+// What another device's list does to this one's on the device that collects
+// it: its pupils this one lacks are added after this one's lines, as written
+// there; a pupil on both keeps this device's measures, said by name.
+TEST(ClassList, AnotherDevicesListMergedIntoThisOne) {
+    const std::string here = "eleve;temps_majore;lettres_espacees\nLéa;oui;\nTom;;oui\n";
+    const auto from = [](const std::string& text) { return readClassList(text).pupils; };
+    struct Case {
+        const char* name;
+        std::string here;
+        std::string came;
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"new pupils only", here, "eleve;temps_majore;lettres_espacees\nZoé;1/2;oui\nNoah;1/4;\n",
+         here + "Zoé;1/2;oui\nNoah;1/4;\n", "Liste de la classe : 2 élèves ajoutés."},
+        {"the same pupils, the same measures, written otherwise", here,
+         "eleve;temps_majore;lettres_espacees\nLEA;1/3;non\ntom;non;oui\n", here,
+         "Liste de la classe : cet appareil avait déjà ces 2 élèves et leurs mesures."},
+        {"one pupil, other measures there", here,
+         "eleve;temps_majore;lettres_espacees\nLEA;1/2;oui\n", here,
+         "Liste de la classe : LEA : mesures différentes sur l'autre appareil, celles de cet "
+         "appareil gardées."},
+        {"all at once", here,
+         "eleve;temps_majore;lettres_espacees\nlea;;oui\nTOM;;oui\nInès;oui;\nTom;1/4;\n"
+         "\"Jade; la grande\";;oui\n",
+         here + "Inès;oui;\n\"Jade; la grande\";;oui\n",
+         "Liste de la classe : 2 élèves ajoutés ; LEA : mesures différentes sur l'autre appareil, "
+         "celles de cet appareil gardées."},
+        {"two pupils with other measures", here,
+         "eleve;temps_majore;lettres_espacees\nLea;1/4;\nTom;1/4;\n", here,
+         "Liste de la classe : LEA et TOM : mesures différentes sur l'autre appareil, celles de "
+         "cet appareil gardées."},
+        {"no list here yet", "", "eleve;temps_majore;lettres_espacees\nLéa;oui;\n",
+         "eleve;temps_majore;lettres_espacees\nLéa;oui;\n", "Liste de la classe : 1 élève ajouté."},
+        {"a list without its last line end", "eleve;temps_majore;lettres_espacees\nLéa;oui;",
+         "eleve;temps_majore;lettres_espacees\nTom;;oui\n",
+         "eleve;temps_majore;lettres_espacees\nLéa;oui;\nTom;;oui\n",
+         "Liste de la classe : 1 élève ajouté."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClassListMerge merge = mergeClassList(c.here, from(c.came));
+        EXPECT_EQ(merge.text, c.text);
+        EXPECT_EQ(merge.message, c.message);
+        // What was kept reads back with every pupil of both, this device's
+        // measures first.
+        const ClassList after = readClassList(merge.text);
+        EXPECT_TRUE(after.unreadable.empty()) << problems(after);
+        for (const ClassList::Pupil& p : readClassList(c.here).pupils)
+            EXPECT_EQ(after.measuresOf(p.name), p.measures) << p.name;
+        for (const ClassList::Pupil& p : from(c.came))
+            EXPECT_NE(std::find_if(after.pupils.begin(), after.pupils.end(),
+                                   [&](const ClassList::Pupil& q) { return q.name == p.name; }),
+                      after.pupils.end())
+                << p.name;
+    }
+    // Nothing came: nothing changes, nothing is said.
+    const ClassListMerge none = mergeClassList(here, {});
+    EXPECT_EQ(none.text, here);
+    EXPECT_EQ(none.message, "");
+}
+
+// The line the panel writes for each measure reads back as that measure.
+TEST(ClassList, EachPupilsLineReadsBackAsItsMeasures) {
+    for (ExtraTime time : {ExtraTime::None, ExtraTime::Quarter, ExtraTime::Third, ExtraTime::Half})
+        for (bool spaced : {false, true}) {
+            const Measures measures{time, spaced};
+            const std::string line = classListLine("Éloïse \"Lili\"", measures);
+            const ClassList list = readClassList("eleve;temps_majore;lettres_espacees\n" + line);
+            ASSERT_EQ(list.pupils.size(), 1u) << line << problems(list);
+            EXPECT_EQ(list.pupils[0].name, "ELOISELILI");
+            EXPECT_EQ(list.pupils[0].typed, "Éloïse \"Lili\"");
+            EXPECT_EQ(list.pupils[0].measures, measures) << line;
+        }
+    EXPECT_EQ(classListLine("Léa", Measures{ExtraTime::Quarter, true}), "Léa;1/4;oui\n");
+    EXPECT_EQ(classListLine("Tom", Measures{ExtraTime::Third, false}), "Tom;oui;\n");
 }
 
 }  // namespace

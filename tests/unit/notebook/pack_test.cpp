@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "notebook/csv.hpp"
 #include "notebook/merge.hpp"
 #include "tests/unit/notebook/class_rows.hpp"
 
@@ -226,8 +229,8 @@ TEST(NotebookPack, CodesThatAreNotOursAreRefused) {
         {"the device changed", changed(11, 'X'), damaged},
         {"the checksum changed", changed(payload - 3, 'A'), damaged},
         {"a cut code", good.substr(0, good.size() - 4), damaged},
-        {"a later format", "ORBELINE:2:K3F9QA7M:1/1:00000000:00000000:",
-         "ce relevé vient d'une autre version d'ORBELINE (format 2) : installez la même "
+        {"a later format", "ORBELINE:3:K3F9QA7M:1/1:00000000:00000000:",
+         "ce relevé vient d'une autre version d'ORBELINE (format 3) : installez la même "
          "version sur les deux appareils"},
         {"part 3 of 2", "ORBELINE:1:K3F9QA7M:3/2:00000000:00000000:", damaged},
     };
@@ -322,6 +325,141 @@ TEST(NotebookPack, RowsSinceADay) {
     EXPECT_EQ(rowsSince(rows, "2026-12-24"), (std::vector<Row>{rows[1], rows[2]}));
     EXPECT_EQ(rowsSince(rows, ""), rows);
     EXPECT_TRUE(rowsSince(rows, "2027-01-01").empty());
+}
+
+std::string fixture(const char* name) {
+    std::ifstream in(std::string(ORBELINE_SOURCE_DIR) + "/tests/unit/notebook/data/" + name,
+                     std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(text.substr(from, end - from));
+    return lines;
+}
+
+// What a device's class list becomes in its codes: each pupil as written,
+// folded for the match, with its measures.
+std::vector<ClassList::Pupil> listOf(const std::string& lines) {
+    return readClassList("eleve;temps_majore;lettres_espacees\n" + lines).pupils;
+}
+
+std::string described(const std::vector<ClassList::Pupil>& pupils) {
+    std::string text;
+    for (const ClassList::Pupil& p : pupils)
+        text += p.name + "=" + p.typed + ":" +
+                std::to_string(static_cast<int>(p.measures.extraTime)) +
+                (p.measures.spacedLetters ? "+" : "") + "\n";
+    return text;
+}
+
+// A device with a class list: the list comes with its rows, whatever the
+// order of its codes, in the same parts (their count and checksums cover
+// it); with no row left to collect, the list alone.
+TEST(NotebookPack, TheClassListTravelsWithTheRows) {
+    testing::ClassRows make(17);
+    const std::vector<Row> rows = make.day(2026, 12, 24, 6);
+    const std::vector<ClassList::Pupil> list =
+        listOf("Léa;oui;oui\nTom;1/4;\nZoé;1/2;non\n\"Jade; la grande\";;oui\n");
+    ASSERT_EQ(list.size(), 4u);
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        std::size_t codeChars;
+        bool reversed;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"in order", rows, 300, false, ", et la liste de la classe de 4 élèves"},
+        {"in reverse order", rows, 300, true, ", et la liste de la classe de 4 élèves"},
+        {"in one code",
+         {rows[0]},
+         kCodeChars,
+         false,
+         "appareil TABLETTE2 : le code est lu, 1 ligne de 1 élève, et la liste de la classe de 4 "
+         "élèves"},
+        {"without a row",
+         {},
+         kCodeChars,
+         false,
+         "appareil TABLETTE2 : le code est lu, aucune ligne, et la liste de la classe de 4 élèves"},
+        {"without a row, in small codes", {}, 60, true, ", et la liste de la classe de 4 élèves"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> codes = packDevice(c.rows, list, "TABLETTE2", c.codeChars);
+        ASSERT_FALSE(codes.empty());
+        for (const std::string& code : codes) {
+            EXPECT_EQ(code.rfind("ORBELINE:2:TABLETTE2:", 0), 0u) << code;
+            EXPECT_LE(code.size(), c.codeChars);
+        }
+        if (c.reversed) std::reverse(codes.begin(), codes.end());
+        Collection collection;
+        Outcome last;
+        for (const std::string& code : codes) {
+            last = collection.add(code);
+            ASSERT_NE(last.kind, Outcome::kRefused) << last.message;
+        }
+        ASSERT_EQ(last.kind, Outcome::kComplete) << last.message;
+        EXPECT_EQ(last.rows, unionOf({c.rows}));
+        EXPECT_TRUE(last.classListCame);
+        EXPECT_EQ(described(last.classList), described(list));
+        EXPECT_NE(last.message.find(c.said), std::string::npos) << last.message;
+        // The list is inside the checked whole: a code of it read twice adds nothing.
+        EXPECT_EQ(collection.add(codes[0]).kind, Outcome::kAlreadyRead);
+    }
+    // The rows alone, when no pupil was left on the list.
+    EXPECT_TRUE(packDevice({}, {}, "TABLETTE2").empty());
+}
+
+// A device without a class list sends exactly what it sent before the list
+// travelled (codes kept from then), and those codes, and today's, read as
+// before: rows, and no list.
+TEST(NotebookPack, WithoutAClassListTheCodesOfBefore) {
+    const std::vector<Row> rows = readNotebook(fixture("releve-format-1.csv")).rows;
+    const std::vector<std::string> before = linesOf(fixture("releve-format-1.txt"));
+    ASSERT_EQ(rows.size(), 72u);
+    ASSERT_EQ(before.size(), 6u);
+    EXPECT_EQ(packDevice(rows, {}, "TABLETTE7", 400), before);
+    EXPECT_EQ(packRows(rows, "TABLETTE7", 400), before);
+    Collection collection;
+    Outcome last;
+    for (auto it = before.rbegin(); it != before.rend(); ++it) last = collection.add(*it);
+    ASSERT_EQ(last.kind, Outcome::kComplete) << last.message;
+    EXPECT_EQ(last.rows, unionOf({rows}));
+    EXPECT_FALSE(last.classListCame);
+    EXPECT_TRUE(last.classList.empty());
+    EXPECT_EQ(last.message, "appareil TABLETTE7 : les 6 codes sont lus, 72 lignes de 2 élèves");
+}
+
+// A list whose codes are each whole but whose section is not what a writer
+// makes (a measure no version has) is refused with the rows, not cut.
+TEST(NotebookPack, ADamagedClassListRefusesTheWhole) {
+    Row lea;
+    lea[kPupil] = "LEA";
+    const std::string code = packDevice({lea}, listOf("Léa;oui;\n"), "A1")[0];
+    // Rebuilt with the list's measure byte (Third, not spaced: 4) made 9.
+    const std::size_t payloadAt = code.rfind(':') + 1;
+    std::string whole;
+    ASSERT_TRUE(base45Decode(code.substr(payloadAt), whole));
+    ASSERT_EQ(whole.back(), '\x04');
+    whole.back() = '\x09';
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", crc32(whole));
+    const std::string payload = base45Encode(whole);
+    char own[9];
+    std::snprintf(own, sizeof own, "%08X", crc32("A1:1/1:" + std::string(crc) + ":" + payload));
+    Collection collection;
+    const Outcome o =
+        collection.add("ORBELINE:2:A1:1/1:" + std::string(own) + ":" + crc + ":" + payload);
+    EXPECT_EQ(o.kind, Outcome::kRefused);
+    EXPECT_EQ(o.message,
+              "les codes de l'appareil A1 ne vont pas ensemble : affichez-les de nouveau et "
+              "relisez-les tous");
 }
 
 }  // namespace

@@ -117,5 +117,43 @@ TEST(Releve, TooMuchForOneCodeDrawsNothing) {
     EXPECT_FALSE(qrSvg("ORBELINE").empty());
 }
 
+// The class list beside the notebook goes in the page's codes, with the
+// rows or, when no row is left since the day asked, alone: the codes read
+// back into both.
+TEST(Releve, TheClassListGoesInTheCodes) {
+    notebook::testing::ClassRows make(4);
+    const std::vector<Row> rows = make.day(2026, 12, 23, 3);
+    const std::vector<notebook::ClassList::Pupil> list =
+        notebook::readClassList("eleve;temps_majore;lettres_espacees\nLéa;1/4;oui\nTom;oui;\n")
+            .pupils;
+    ASSERT_EQ(list.size(), 2u);
+    for (const char* since : {"", "2026-12-24"}) {
+        SCOPED_TRACE(since);
+        const std::string page = relevePage(rows, "POSTE3", since, list);
+        EXPECT_NE(page.find(*since ? "Appareil POSTE3, depuis le 24/12/2026 : aucune ligne, et la "
+                                     "liste de la classe (2 élèves), 1 code."
+                                   : ", et la liste de la classe (2 élèves), "),
+                  std::string::npos)
+            << page.substr(0, 2000);
+        const std::vector<std::string> svgs = svgsOf(page);
+        ASSERT_FALSE(svgs.empty());
+        Collection collection;
+        Collection::Outcome last;
+        for (std::size_t k = svgs.size(); k-- > 0;) {
+            const ZXing::Result read = readSvg(svgs[k], 3);
+            ASSERT_TRUE(read.isValid()) << "code " << k + 1;
+            last = collection.add(read.text());
+            ASSERT_NE(last.kind, Collection::Outcome::kRefused) << last.message;
+        }
+        ASSERT_EQ(last.kind, Collection::Outcome::kComplete);
+        EXPECT_EQ(last.rows, notebook::unionOf({notebook::rowsSince(rows, since)}));
+        ASSERT_EQ(last.classList.size(), 2u);
+        EXPECT_EQ(last.classList[0].typed, "Léa");
+        EXPECT_EQ(last.classList[0].measures, (Measures{ExtraTime::Quarter, true}));
+        EXPECT_EQ(last.classList[1].name, "TOM");
+        EXPECT_EQ(last.classList[1].measures, (Measures{ExtraTime::Third, false}));
+    }
+}
+
 }  // namespace
 }  // namespace orbeline::releve
