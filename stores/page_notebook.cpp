@@ -227,7 +227,7 @@ EMSCRIPTEN_KEEPALIVE char* orbeline_collect_missing() {
 namespace {
 // clang-format off
 EM_JS(char*, orbeline_class_list_text, (), {
-    var text = typeof OrbelineClassList !== 'undefined' ? OrbelineClassList.text() : '';
+    var text = typeof OrbelineClassList !== 'undefined' ? OrbelineClassList.text() : "";
     var size = lengthBytesUTF8(text) + 1;
     var p = _malloc(size);
     stringToUTF8(text, p, size);
