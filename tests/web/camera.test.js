@@ -1,7 +1,8 @@
 // The camera's path itself: Chromium's fake camera plays a video of the codes
 // another page drew (one a second, looping), and the panel of the receiving
-// page reads them from its frames until the device is complete; a camera the
-// browser refuses is said in French.
+// page reads them from its frames until the device is complete, and reads on
+// without hiding what the device gave; a camera the browser refuses is said
+// in French.
 'use strict';
 
 const test = require('node:test');
@@ -122,7 +123,7 @@ test('the camera reads another page\'s codes from its frames, and the rows are a
 
 // The sending panel turns its codes by itself, so the camera goes on reading
 // them after the last one: what the device gave stays under the camera.
-test('once the device is complete, its codes read again leave what it gave said', async () => {
+test('once the device is complete, its codes read again leave what it gave under the camera', async () => {
   let on = null;
   try {
     on = await cameraOn();
