@@ -271,7 +271,7 @@ function stats(values) {
 const s1 = (ms) => (ms / 1000).toFixed(1);
 const ms0 = (ms) => ms.toFixed(0);
 
-async function receive(file, codes, order, expectRows, pupils) {
+async function receive(file, codes, order, expectRows) {
   const browser = await chromium.launch({
     executablePath: process.env.ORBELINE_CHROMIUM || '/usr/bin/chromium',
     headless: true,
@@ -328,13 +328,12 @@ async function receive(file, codes, order, expectRows, pupils) {
     }
     const said = log.said.length ? log.said[log.said.length - 1].text : '';
     return {
-      done, said, pupils, unread: codes.map((_, i) => i).filter((i) => !read.has(i)),
+      done, said, unread: codes.map((_, i) => i).filter((i) => !read.has(i)),
       total: done ? log.complete - log.opened : null,
       merge: done ? log.complete - last : null,
       firstFrame: log.presented.length ? log.presented[0].at - log.opened : null,
       perCode, decode: log.reads.slice(1).map((r) => r.end - r.start),
-      grabs: log.grabs,
-      firstDecode: log.reads.length ? log.reads[0].end - log.reads[0].start : null, tried, missed,
+      grabs: log.grabs, tried, missed,
     };
   } finally {
     await browser.close();
@@ -412,7 +411,7 @@ async function main() {
       if (reverse) order = [...Array(n).keys()].reverse();
       const skip = reverse ? 0 : (run * 9) % PER_CODE;
       y4m(file, poses, order, 12345 + run, skip);
-      const r = await receive(file, codes, order, rows.length, pupils);
+      const r = await receive(file, codes, order, rows.length);
       results.push(r);
       const w = stats(r.perCode.slice(1).map((c) => c.wait));
       const d = stats(r.decode);
