@@ -159,6 +159,10 @@ var OrbelineReleve = (function () {
     }, function () { reading = false; });
   }
   var lastText = null;
+  // The device last completed ("appareil K3F9QA7M"): its codes keep coming
+  // round on its screen, and their "déjà lu" is said in the panel's message
+  // only, the reading line under the camera keeping what the device gave.
+  var completed = null;
   function readImage(image) {
     return OrbelineQr.read(image).then(function (texts) {
       var next = Promise.resolve();
@@ -182,6 +186,11 @@ var OrbelineReleve = (function () {
       result = OrbelineBridge.collect(stored.concat(panel.waiting).join(''), text);
       return { lines: result.lines };
     }).then(function () {
+      var again = result.kind === 'again' && completed !== null &&
+                  result.message.indexOf(completed + ',') === 0;
+      if (!again)
+        completed = result.kind === 'complete'
+            ? result.message.slice(0, result.message.indexOf(' :')) : null;
       var said = result.message.charAt(0).toUpperCase() + result.message.slice(1);
       if (result.kind === 'complete') {
         said += ' ; ' + result.lines.length + ' nouvelle(s) ligne(s) ajoutée(s) au carnet.';
@@ -191,7 +200,7 @@ var OrbelineReleve = (function () {
       } else {
         said += '.';
       }
-      element('lecture').textContent = said;
+      if (!again) element('lecture').textContent = said;
       panel.say(said);
       if (result.lines.length) panel.changed(true);
     }, function () {
@@ -210,6 +219,7 @@ var OrbelineReleve = (function () {
     if (stream) stream.getTracks().forEach(function (t) { t.stop(); });
     stream = null;
     lastText = null;
+    completed = null;
     if (panel && element('camera')) {
       var missing = OrbelineBridge.collectMissing();
       element('camera').hidden = true;

@@ -1,7 +1,8 @@
 // The camera's path itself: Chromium's fake camera plays a video of the codes
 // another page drew (one a second, looping), and the panel of the receiving
-// page reads them from its frames until the device is complete; a camera the
-// browser refuses is said in French.
+// page reads them from its frames until the device is complete, and reads on
+// without hiding what the device gave; a camera the browser refuses is said
+// in French.
 'use strict';
 
 const test = require('node:test');
@@ -61,37 +62,54 @@ function y4m(greys) {
   return file;
 }
 
-test('the camera reads another page\'s codes from its frames, and the rows are added', async () => {
+// A sending page with three pupils' rows, its codes in the video of a
+// receiving browser's fake camera, and that browser's panel reading them
+// (each decoding's texts noted in window.__texts).
+async function cameraOn() {
   const sender = await launch();
-  let receiver = null;
-  try {
-    const a = await openPage(sender);
-    await new Pupil(a.page).await('title');
-    const rows = [];
-    for (const name of ['ANA', 'BOB', 'CLEO']) for (let t = 1; t <= 20; ++t) rows.push(row(name, t));
-    await appendRows(a.page, rows);
-    const panel = await openPanel(a.page);
-    await expectState(a.page, panel, /60 lignes gardées\./);
-    const file = y4m(await frames(a.page, panel));
-    receiver = await chromium.launch({
-      executablePath: process.env.ORBELINE_CHROMIUM || '/usr/bin/chromium',
-      headless: true,
-      args: ['--disable-gpu', '--no-first-run', '--disable-extensions',
-             '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
-             `--use-file-for-fake-video-capture=${file}`],
+  const a = await openPage(sender);
+  await new Pupil(a.page).await('title');
+  const rows = [];
+  for (const name of ['ANA', 'BOB', 'CLEO']) for (let t = 1; t <= 20; ++t) rows.push(row(name, t));
+  await appendRows(a.page, rows);
+  const panel = await openPanel(a.page);
+  await expectState(a.page, panel, /60 lignes gardées\./);
+  const file = y4m(await frames(a.page, panel));
+  const receiver = await chromium.launch({
+    executablePath: process.env.ORBELINE_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--disable-gpu', '--no-first-run', '--disable-extensions',
+           '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
+           `--use-file-for-fake-video-capture=${file}`],
+  });
+  const context = await receiver.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.grantPermissions(['camera']);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(pageUrl);
+  await new Pupil(page).await('title');
+  const b = await openPanel(page);
+  await page.evaluate(() => {
+    window.__texts = [];
+    const read = OrbelineQr.read;
+    OrbelineQr.read = (image) => read(image).then((texts) => {
+      window.__texts.push(texts[0] || '');
+      return texts;
     });
-    const context = await receiver.newContext({ viewport: { width: 1280, height: 800 } });
-    await context.grantPermissions(['camera']);
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(String(e)));
-    await page.goto(pageUrl);
-    await new Pupil(page).await('title');
-    const b = await openPanel(page);
-    await b.locator('#lire').click();
+  });
+  await b.locator('#lire').click();
+  return { sender, receiver, page, b, errors };
+}
+const COMPLETE = /codes sont lus, 60 lignes de 3 élèves ; 60 nouvelle/;
+
+test('the camera reads another page\'s codes from its frames, and the rows are added', async () => {
+  let on = null;
+  try {
+    on = await cameraOn();
+    const { page, b, errors } = on;
     await until(page, 'the device complete', async () =>
-      /codes sont lus, 60 lignes de 3 élèves ; 60 nouvelle/.test(await b.locator('#lecture').textContent()),
-      60000);
+      COMPLETE.test(await b.locator('#lecture').textContent()), 60000);
     await expectState(page, b, /60 lignes gardées\./);
     await b.locator('#camera-fermer').click();
     const got = (await exportText(page, b)).split('\n').slice(1, -1).map((l) => l.split(';')[2]);
@@ -99,8 +117,34 @@ test('the camera reads another page\'s codes from its frames, and the rows are a
     assert.deepStrictEqual([...new Set(got)].sort(), ['ANA', 'BOB', 'CLEO']);
     assert.deepStrictEqual(errors, []);
   } finally {
-    await sender.close();
-    if (receiver) await receiver.close();
+    if (on) await Promise.all([on.sender.close(), on.receiver.close()]);
+  }
+});
+
+// The sending panel turns its codes by itself, so the camera goes on reading
+// them after the last one: what the device gave stays under the camera.
+test('once the device is complete, its codes read again leave what it gave under the camera', async () => {
+  let on = null;
+  try {
+    on = await cameraOn();
+    const { page, b, errors } = on;
+    await until(page, 'the device complete', async () =>
+      COMPLETE.test(await b.locator('#lecture').textContent()), 60000);
+    const at = await page.evaluate(() => window.__texts.length);
+    const completing = await page.evaluate((n) => window.__texts[n - 1], at);
+    // Another code read since, and taken (a decoding after it began).
+    await until(page, 'another code read after the last', async () =>
+      page.evaluate(({ at, completing }) => {
+        const t = window.__texts;
+        for (let j = at; j + 1 < t.length; ++j) if (t[j] && t[j] !== completing) return true;
+        return false;
+      }, { at, completing }), 30000);
+    assert.match(await b.locator('#lecture').textContent(), COMPLETE);
+    assert.match(await b.locator('#message').textContent(), /déjà lu, cet appareil est complet\.$/);
+    await expectState(page, b, /60 lignes gardées\./);
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    if (on) await Promise.all([on.sender.close(), on.receiver.close()]);
   }
 });
 
