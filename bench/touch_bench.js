@@ -1,11 +1,19 @@
 // Tap to visible change on an emulated tablet (1024x768, two device pixels a
 // pixel, touch on), against a key press on the same page: at the name field,
 // a letter and then its erasure; during a list, a tap on the screen and one
-// on its margin (the list gives way to TON NUMERO); each timed from the input event's own time
-// stamp to the first animation frame after the screen's text copy changed
-// (the frame that paints it). Prints a Markdown table. Chromium handles a key
-// inside the next frame's work and a touch between frames, so a tap's change
-// often waits for the frame after.
+// on its margin (the list gives way to TON NUMERO); each timed from the input
+// event's own time stamp to the first animation frame after the screen's text
+// copy changed (the frame that paints it). Prints a Markdown table.
+//
+// A tap is made two ways. As a touchscreen's reaches the page: the browser's
+// touch emulator turns a press into a touch (pointerType "touch", touchstart,
+// the same route through the renderer as any touch), handed on at once. And
+// by DevTools' touch command (Input.dispatchTouchEvent, Playwright's
+// touchscreen.tap), which stamps the touch when it receives it but holds it
+// until the renderer has presented its next frame (so that listeners added
+// just before are hit): up to a whole frame of the robot's own waiting is
+// counted in, and the touch then reaches the page just after a frame. A
+// touchscreen has no such hold; that row is printed for comparison.
 //   NODE_PATH=build/web/npm/node_modules node bench/touch_bench.js [SAMPLES]
 'use strict';
 
@@ -55,6 +63,17 @@ async function measure(page, press, erase, samples) {
   return stats(delays);
 }
 
+// A touch as a touchscreen's: a press the browser's touch emulator makes a
+// touch of. The emulator takes the press, so DevTools never answers it.
+async function touchscreen(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Emulation.setEmitTouchEventsForMouse', { enabled: true, configuration: 'mobile' });
+  return (x, y) => {
+    for (const type of ['mousePressed', 'mouseReleased'])
+      cdp.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 }).catch(() => {});
+  };
+}
+
 async function main() {
   const samples = Number(process.argv[2] || 40);
   const browser = await launch();
@@ -71,8 +90,10 @@ async function main() {
     };
     const [ax, ay] = await box('A');
     const [ex, ey] = await box('Effacer');
-    const tapped = await measure(page, () => page.touchscreen.tap(ax, ay),
-                                 () => page.touchscreen.tap(ex, ey), samples);
+    const touch = await touchscreen(page);
+    const tapped = await measure(page, async () => touch(ax, ay), async () => touch(ex, ey), samples);
+    const commanded = await measure(page, () => page.touchscreen.tap(ax, ay),
+                                    () => page.touchscreen.tap(ex, ey), samples);
     const keyed = await measure(page, () => page.keyboard.press('a'),
                                 () => page.keyboard.press('Backspace'), samples);
     // On to an evaluation (by the keyboard: the page keeps its keys), then
@@ -88,22 +109,26 @@ async function main() {
     await page.keyboard.press('Enter');
     await pupil.await('activity menu');
     await page.keyboard.press('1');
-    const onList = [];
+    // Odd lists by the touchscreen's way, even ones by DevTools' command; on
+    // the screen, then on the margin below it, in turn.
+    const onList = [], onListCommanded = [];
     for (let trial = 1; trial <= 20; ++trial) {
       let cue = null;
       await waitFor(page, 'a list', (sc) => (cue = readList(sc, 40)) !== null);
       await page.waitForTimeout(100);
       const before = await page.evaluate(() => [window.__inputs.length, window.__painted.length]);
-      if (trial % 2 === 0) await page.touchscreen.tap(4, 764);
-      else await page.touchscreen.tap(512, 300);
+      const [x, y] = trial % 4 < 2 ? [512, 300] : [4, 764];
+      if (trial % 2 === 1) touch(x, y);
+      else await page.touchscreen.tap(x, y);
       await page.waitForFunction(([n, m]) => window.__inputs.length > n && window.__painted.length > m, before);
       const [input, painted] = await page.evaluate(([n, m]) => [window.__inputs[n], window.__painted[m]], before);
-      onList.push(painted - input);
+      (trial % 2 === 1 ? onList : onListCommanded).push(painted - input);
       await pupil.await('answer');
       await page.keyboard.type(String(cue));
       await page.keyboard.press('Enter');
     }
     const listed = stats(onList);
+    const listedCommanded = stats(onListCommanded);
     await context.close();
     const row = (what, s) =>
       `| ${what} | ${s.n} | ${s.median.toFixed(1)} | ${s.p90.toFixed(1)} | ${s.max.toFixed(1)} |`;
@@ -112,12 +137,15 @@ async function main() {
     console.log(row('tap on an on-screen key at the name field (A, then Effacer)', tapped));
     console.log(row('key press (a, then Backspace)', keyed));
     console.log(row('tap on the screen or its margin during a list (to TON NUMERO)', listed));
+    console.log(row('the same key taps by DevTools\' touch command (held to the next frame)', commanded));
+    console.log(row('the same list taps by DevTools\' touch command (held to the next frame)', listedCommanded));
     const frame = 1000 / 60;
     const within = (st) => st.median <= frame && st.p90 <= 2 * frame;
     console.log();
     console.log(`Within one frame (${frame.toFixed(1)} ms) at the median and two at the 90th percentile: ` +
                 `taps on keys ${within(tapped) ? 'yes' : 'no'}, taps during a list ${within(listed) ? 'yes' : 'no'}, ` +
-                `keys ${within(keyed) ? 'yes' : 'no'}.`);
+                `keys ${within(keyed) ? 'yes' : 'no'}; by DevTools' touch command, taps on keys ` +
+                `${within(commanded) ? 'yes' : 'no'}, taps during a list ${within(listedCommanded) ? 'yes' : 'no'}.`);
   } finally {
     await browser.close();
   }
