@@ -25,8 +25,12 @@ const { waitFor } = require('../tests/web/support');
 // In the page: the time stamp of each input, and the frame after each change.
 function instrument() {
   window.__inputs = [];
+  window.__kinds = [];
   window.__painted = [];
-  const note = (e) => window.__inputs.push(e.timeStamp);
+  const note = (e) => {
+    window.__inputs.push(e.timeStamp);
+    window.__kinds.push(e.pointerType || 'key');
+  };
   window.addEventListener('pointerdown', note, true);
   window.addEventListener('keydown', note, true);
   document.addEventListener('DOMContentLoaded', () => {
@@ -44,6 +48,12 @@ function stats(values) {
   const v = values.slice().sort((a, b) => a - b);
   const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))];
   return { median: at(0.5), p90: at(0.9), max: v[v.length - 1], n: v.length };
+}
+
+// Every tap was a touch (the pointer's down of a finger), not a mouse's.
+async function allTouches(page, from) {
+  const kinds = await page.evaluate((n) => window.__kinds.slice(n), from);
+  if (kinds.some((k) => k !== 'touch')) throw new Error(`taps that were not touches: ${kinds.join(' ')}`);
 }
 
 async function measure(page, press, erase, samples) {
@@ -64,11 +74,13 @@ async function measure(page, press, erase, samples) {
 }
 
 // A touch as a touchscreen's: a press the browser's touch emulator makes a
-// touch of. The emulator takes the press, so DevTools never answers it.
+// touch of. The emulator takes the press, so DevTools never answers it; and
+// it stops after a DevTools touch command, so it is turned on for each tap.
 async function touchscreen(page) {
   const cdp = await page.context().newCDPSession(page);
-  await cdp.send('Emulation.setEmitTouchEventsForMouse', { enabled: true, configuration: 'mobile' });
-  return (x, y) => {
+  return async (x, y) => {
+    await cdp.send('Emulation.setEmitTouchEventsForMouse', { enabled: false });
+    await cdp.send('Emulation.setEmitTouchEventsForMouse', { enabled: true, configuration: 'mobile' });
     for (const type of ['mousePressed', 'mouseReleased'])
       cdp.send('Input.dispatchMouseEvent', { type, x, y, button: 'left', clickCount: 1 }).catch(() => {});
   };
@@ -91,9 +103,11 @@ async function main() {
     const [ax, ay] = await box('A');
     const [ex, ey] = await box('Effacer');
     const touch = await touchscreen(page);
-    const tapped = await measure(page, async () => touch(ax, ay), async () => touch(ex, ey), samples);
+    const from = await page.evaluate(() => window.__kinds.length);
+    const tapped = await measure(page, () => touch(ax, ay), () => touch(ex, ey), samples);
     const commanded = await measure(page, () => page.touchscreen.tap(ax, ay),
                                     () => page.touchscreen.tap(ex, ey), samples);
+    await allTouches(page, from);
     const keyed = await measure(page, () => page.keyboard.press('a'),
                                 () => page.keyboard.press('Backspace'), samples);
     // On to an evaluation (by the keyboard: the page keeps its keys), then
@@ -112,13 +126,15 @@ async function main() {
     // Odd lists by the touchscreen's way, even ones by DevTools' command; on
     // the screen, then on the margin below it, in turn.
     const onList = [], onListCommanded = [];
+    const listFrom = await page.evaluate(() => window.__kinds.length);
+
     for (let trial = 1; trial <= 20; ++trial) {
       let cue = null;
       await waitFor(page, 'a list', (sc) => (cue = readList(sc, 40)) !== null);
       await page.waitForTimeout(100);
       const before = await page.evaluate(() => [window.__inputs.length, window.__painted.length]);
       const [x, y] = trial % 4 < 2 ? [512, 300] : [4, 764];
-      if (trial % 2 === 1) touch(x, y);
+      if (trial % 2 === 1) await touch(x, y);
       else await page.touchscreen.tap(x, y);
       await page.waitForFunction(([n, m]) => window.__inputs.length > n && window.__painted.length > m, before);
       const [input, painted] = await page.evaluate(([n, m]) => [window.__inputs[n], window.__painted[m]], before);
@@ -127,6 +143,10 @@ async function main() {
       await page.keyboard.type(String(cue));
       await page.keyboard.press('Enter');
     }
+    // (the keys typed between the lists left aside)
+    const kinds = await page.evaluate((n) => window.__kinds.slice(n), listFrom);
+    if (kinds.filter((k) => k !== 'key').some((k) => k !== 'touch'))
+      throw new Error(`taps that were not touches: ${kinds.join(' ')}`);
     const listed = stats(onList);
     const listedCommanded = stats(onListCommanded);
     await context.close();
