@@ -146,6 +146,39 @@ test('installed as an app: a whole session to FIN, then its own button starts ag
   }
 });
 
+// Safari's on an iPad's home screen: navigator.standalone (which no other
+// browser has, so it is put in the page before it starts).
+function homeScreenSafari() {
+  Object.defineProperty(Navigator.prototype, 'standalone', { get: () => true, configurable: true });
+}
+
+test('a fault in an installed app: the line names its own button, which starts again', async () => {
+  const ways = [
+    ['an app window', async () => openInstalled()],
+    ['Safari from the home screen', async () => {
+      const { page, context, errors } = await openDevice(browser, { viewport: { width: 1280, height: 800 } },
+                                                         pageUrl, [homeScreenSafari]);
+      return { page, errors, close: () => context.close() };
+    }],
+  ];
+  for (const [way, open] of ways) {
+    const { page, errors, close } = await open();
+    try {
+      await new Pupil(page).await('title');
+      await page.evaluate(() => Module.onAbort('a fault'));
+      await endingLine(page);
+      const line = await page.evaluate(() => document.getElementById('ending').firstChild.textContent);
+      assert.strictEqual(line, 'Erreur interne du programme. Pour recommencer, touchez le bouton Recommencer.',
+                         way);
+      await Promise.all([page.waitForEvent('load'), page.getByRole('button', { name: 'Recommencer' }).click()]);
+      await new Pupil(page).await('title');
+      assert.deepStrictEqual(errors, [], way);
+    } finally {
+      await close();
+    }
+  }
+});
+
 // Every audio context the page makes, and the tones it starts.
 function recordAudio() {
   const Real = window.AudioContext;
