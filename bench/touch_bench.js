@@ -86,6 +86,25 @@ async function touchscreen(page) {
   };
 }
 
+// Chromium's own account of a few taps (its trace's latency records): from
+// the touch's stamp to the browser handing it on to the page, and to the
+// page's main thread; medians in ms.
+async function handedOn(browser, page, press, erase, pairs) {
+  await browser.startTracing(page, { categories: ['benchmark', 'latencyInfo'] });
+  await measure(page, press, erase, pairs);
+  const trace = JSON.parse((await browser.stopTracing()).toString());
+  const held = [], reached = [];
+  for (const e of trace.traceEvents) {
+    if (e.name !== 'InputLatency::TouchStart' || e.ph !== 'b') continue;
+    const at = {};
+    for (const c of e.args.chrome_latency_info.component_info) at[c.component_type] = c.time_us / 1000;
+    const from = at.COMPONENT_INPUT_EVENT_LATENCY_ORIGINAL;
+    held.push(at.COMPONENT_INPUT_EVENT_LATENCY_BEGIN_RWH - from);
+    reached.push(at.COMPONENT_INPUT_EVENT_LATENCY_RENDERER_MAIN - from);
+  }
+  return { held: stats(held), reached: stats(reached) };
+}
+
 async function main() {
   const samples = Number(process.argv[2] || 40);
   const browser = await launch();
@@ -108,6 +127,10 @@ async function main() {
     const commanded = await measure(page, () => page.touchscreen.tap(ax, ay),
                                     () => page.touchscreen.tap(ex, ey), samples);
     await allTouches(page, from);
+    // Chromium's account of ten more of each, traced apart from the timed ones.
+    const traced = [await handedOn(browser, page, () => touch(ax, ay), () => touch(ex, ey), 5),
+                    await handedOn(browser, page, () => page.touchscreen.tap(ax, ay),
+                                   () => page.touchscreen.tap(ex, ey), 5)];
     const keyed = await measure(page, () => page.keyboard.press('a'),
                                 () => page.keyboard.press('Backspace'), samples);
     // On to an evaluation (by the keyboard: the page keeps its keys), then
@@ -127,7 +150,6 @@ async function main() {
     // the screen, then on the margin below it, in turn.
     const onList = [], onListCommanded = [];
     const listFrom = await page.evaluate(() => window.__kinds.length);
-
     for (let trial = 1; trial <= 20; ++trial) {
       let cue = null;
       await waitFor(page, 'a list', (sc) => (cue = readList(sc, 40)) !== null);
@@ -159,6 +181,13 @@ async function main() {
     console.log(row('tap on the screen or its margin during a list (to TON NUMERO)', listed));
     console.log(row('the same key taps by DevTools\' touch command (held to the next frame)', commanded));
     console.log(row('the same list taps by DevTools\' touch command (held to the next frame)', listedCommanded));
+    console.log();
+    const ms = (v) => `${v.median.toFixed(1)} ms`;
+    console.log(`Chromium's own trace of ${traced[0].held.n} and ${traced[1].held.n} more taps on keys (its ` +
+                `latency records), medians from the touch's stamp: as a touchscreen's, handed on to the page at ` +
+                `${ms(traced[0].held)} and on its ` +
+                `main thread at ${ms(traced[0].reached)}; by DevTools' touch command, handed on at ` +
+                `${ms(traced[1].held)} and on the main thread at ${ms(traced[1].reached)}.`);
     const frame = 1000 / 60;
     const within = (st) => st.median <= frame && st.p90 <= 2 * frame;
     console.log();
