@@ -13,7 +13,7 @@
 // until the renderer has presented its next frame (so that listeners added
 // just before are hit): up to a whole frame of the robot's own waiting is
 // counted in, and the touch then reaches the page just after a frame. A
-// touchscreen has no such hold; that row is printed for comparison.
+// touchscreen has no such hold; those rows are printed for comparison.
 //   NODE_PATH=build/web/npm/node_modules node bench/touch_bench.js [SAMPLES]
 'use strict';
 
