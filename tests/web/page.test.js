@@ -1,7 +1,7 @@
 // What the page says and does for the browser's user: French words when the
 // browser refuses WebAssembly or JavaScript; the browser's own "leave this
 // page?" while a pupil is signed in, none on the title; reload words with no
-// F5 in them; the beep, with its audio suspended between beeps; no icon request over http; no serious or critical axe-core
+// F5 in them, and an installed app's own button to start again; the beep, with its audio suspended between beeps; no icon request over http; no serious or critical axe-core
 // violation on the title, a list and the sign-in; the screen as text for a
 // screen reader, without the title's line drawing.
 'use strict';
@@ -9,9 +9,11 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
-const { launch, openPage, openDevice, pageUrl, waitFor } = require('./support');
-const { Pupil, readList } = require('./pupil');
+const { chromium } = require('playwright-core');
+const { launch, openPage, openDevice, pageUrl, waitFor, recordFrames } = require('./support');
+const { Pupil, kindOf, readList } = require('./pupil');
 const { serve } = require('./serve');
 
 let browser;
@@ -72,6 +74,108 @@ test('the error line after a fault says how to reload, with no F5', async () => 
     assert.strictEqual(line, `Erreur interne du programme. Pour recommencer, ${RELOAD}.`);
   } finally {
     await context.close();
+  }
+});
+
+// The page as an installed app opens it: Chromium's app window (--app), which
+// has none of the browser's buttons and tells the page so by its display
+// mode, "standalone". No touch here, so that the display mode alone decides.
+async function openInstalled() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orbeline-app-'));
+  const context = await chromium.launchPersistentContext(dir, {
+    executablePath: process.env.ORBELINE_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--disable-gpu', '--no-first-run', '--disable-extensions', `--app=${pageUrl}`],
+    viewport: { width: 1280, height: 800 },
+  });
+  const page = context.pages()[0] || await context.waitForEvent('page');
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  // Opened again in the same app window, with the frames recorded.
+  await context.addInitScript(recordFrames);
+  await page.goto(pageUrl);
+  const close = async () => {
+    await context.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  };
+  return { page, context, errors, close };
+}
+
+test('installed as an app: a whole session to FIN, then its own button starts again by a tap', async () => {
+  const { page, context, errors, close } = await openInstalled();
+  try {
+    assert.deepStrictEqual(await page.evaluate(() => [matchMedia('(display-mode: standalone)').matches,
+                                                      matchMedia('(pointer: coarse)').matches,
+                                                      OrbelineKeys.shown()]),
+                           [true, false, false], 'an app window, with no touch and no on-screen keys');
+    const pupil = new Pupil(page);
+    await pupil.startUpTo('1');
+    await pupil.signInNew('lea', 'CP');
+    await pupil.type('1');
+    for (let trial = 1; trial <= 20; ++trial)
+      assert.strictEqual((await pupil.answerTrial(40, true)).judgedRight, true, `trial ${trial}`);
+    await pupil.await('results');
+    assert.deepStrictEqual(await pupil.trainOneSetThenLeave(), Array(10).fill(true), 'the training trials');
+    // The app has no ↻ button and no pull-to-refresh: the line names neither
+    // the browser nor its keys, and the button is under it.
+    await endingLine(page);
+    // The line's words, without the button's below them.
+    const line = await page.evaluate(() => document.getElementById('ending').firstChild.textContent);
+    assert.match(line, /Séance terminée\. Pour recommencer, touchez le bouton Recommencer\.$/);
+    assert.doesNotMatch(line, /navigateur|↻|Ctrl\+R|rechargez/);
+    const again = page.getByRole('button', { name: 'Recommencer' });
+    const box = await again.boundingBox();
+    assert.ok(box && box.width >= 44 && box.height >= 44, `a finger's button ${JSON.stringify(box)}`);
+    // A tablet's finger on it (the tablet's touch turned on only now, so the
+    // line above came from the display mode alone).
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    const at = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    await Promise.all([
+      page.waitForEvent('load'),
+      cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at] })
+        .then(() => cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] })),
+    ]);
+    await pupil.await('title');
+    assert.strictEqual(kindOf(await pupil.screen()), 'title');
+    assert.strictEqual(await page.evaluate(() => matchMedia('(display-mode: standalone)').matches), true,
+                       'still the app window');
+    assert.deepStrictEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+// Safari's on an iPad's home screen: navigator.standalone (which no other
+// browser has, so it is put in the page before it starts).
+function homeScreenSafari() {
+  Object.defineProperty(Navigator.prototype, 'standalone', { get: () => true, configurable: true });
+}
+
+test('a fault in an installed app: the line names its own button, which starts again', async () => {
+  const ways = [
+    ['an app window', async () => openInstalled()],
+    ['Safari from the home screen', async () => {
+      const { page, context, errors } = await openDevice(browser, { viewport: { width: 1280, height: 800 } },
+                                                         pageUrl, [homeScreenSafari]);
+      return { page, errors, close: () => context.close() };
+    }],
+  ];
+  for (const [way, open] of ways) {
+    const { page, errors, close } = await open();
+    try {
+      await new Pupil(page).await('title');
+      await page.evaluate(() => Module.onAbort('a fault'));
+      await endingLine(page);
+      const line = await page.evaluate(() => document.getElementById('ending').firstChild.textContent);
+      assert.strictEqual(line, 'Erreur interne du programme. Pour recommencer, touchez le bouton Recommencer.',
+                         way);
+      await Promise.all([page.waitForEvent('load'), page.getByRole('button', { name: 'Recommencer' }).click()]);
+      await new Pupil(page).await('title');
+      assert.deepStrictEqual(errors, [], way);
+    } finally {
+      await close();
+    }
   }
 });
 
