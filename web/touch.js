@@ -82,8 +82,16 @@ var OrbelineKeys = (function () {
   // has just appeared under a finger still tapping (the second tap of a
   // double tap that ended the screen before) is not pressed.
   var keysAt = 0;               // when the keys shown last changed
-  function tap(key, onKey) {
+  // When a touch happened: its event's own time, on performance.now()'s
+  // clock, so that a busy page that handles a double tap late still sees
+  // its two taps as close as the finger made them.
+  function stampOf(e) {
     var now = performance.now();
+    var t = e && e.timeStamp;
+    return typeof t === 'number' && t > 0 && t <= now ? t : now;
+  }
+  function tap(key, onKey, at) {
+    var now = at === undefined ? performance.now() : at;
     var soon = now - lastTap < ONE_GESTURE_MS;
     var again = awaited === KEY ? soon || now - screenAt < ONE_GESTURE_MS
                                 : onKey && soon && now - keysAt < ONE_GESTURE_MS;
@@ -135,14 +143,14 @@ var OrbelineKeys = (function () {
         if (label.length > 1) button.className = 'wide';
         var entry = { button: button, row: r, column: column, span: span };
         var press = key === TOGGLE ? function () { signs = !signs; build(built); layout(); }
-                                   : function () { tap(key, true); };
+                                   : function (at) { tap(key, true, at); };
         // One press a touch: the pointer's down alone counts (its click is
         // dropped), and a second finger is a press of its own.
         button.addEventListener('pointerdown', function (e) {
           e.preventDefault();
           if (e.pointerType === 'mouse' && e.button !== 0) return;
           light(entry);
-          press();
+          press(stampOf(e));
         });
         ['pointerup', 'pointercancel', 'pointerleave'].forEach(function (type) {
           button.addEventListener(type, function () { unlight(entry); });
@@ -308,7 +316,7 @@ var OrbelineKeys = (function () {
     if (e.pointerType === 'mouse' && e.button !== 0) return;
     if (e.target && e.target.closest && e.target.closest(OWN)) return;
     e.preventDefault();
-    if (!sideways) tap(' ');
+    if (!sideways) tap(' ', false, stampOf(e));
   });
   // No zoom, scroll, selection, context menu or pull-to-refresh from touches.
   var stop = function (e) { e.preventDefault(); };

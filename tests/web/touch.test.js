@@ -116,20 +116,35 @@ function measure(device, where, l) {
   return m;
 }
 
-// Two taps 120 ms apart, as a child's double tap.
-async function doubleTap(pupil) {
+// Two taps 120 ms apart, as a child's double tap: each touch carries the
+// time the finger made it, as a touchscreen stamps it, so that a machine
+// slow to hand them on does not set them further apart. With `busyMs`, the
+// page is kept busy that long after the first, as a slow tablet drawing
+// is: the second reaches it late, and is still the same gesture.
+async function doubleTap(pupil, busyMs = 0) {
   await pupil.oneGesture();
   const r = await pupil.page.locator('#screen').boundingBox();
+  const at = { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+  const cdp = await pupil.page.context().newCDPSession(pupil.page);
   pupil.taps += 2;
-  await pupil.page.touchscreen.tap(r.x + r.width / 2, r.y + r.height / 2);
-  await pupil.page.waitForTimeout(120);
-  await pupil.page.touchscreen.tap(r.x + r.width / 2, r.y + r.height / 2);
+  const first = Date.now() / 1000;
+  let busy = null;
+  for (const t of [first, first + 0.12]) {
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at], timestamp: t });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [], timestamp: t + 0.04 });
+    if (busyMs && !busy) {
+      busy = pupil.page.evaluate((ms) => { for (const until = performance.now() + ms; performance.now() < until;); }, busyMs);
+      await new Promise((done) => setTimeout(done, 20));
+    }
+  }
+  await busy;
+  await cdp.detach();
 }
 // A double tap on a "press a key" screen leaves it for `next`, and only
 // that far: the screen after stays.
-async function doubleTapTo(pupil, kind, next) {
+async function doubleTapTo(pupil, kind, next, busyMs = 0) {
   await pupil.await(kind);
-  await doubleTap(pupil);
+  await doubleTap(pupil, busyMs);
   await pupil.await(next);
   await pupil.page.waitForTimeout(600);
   assert.strictEqual(kindOf(await screen(pupil.page)), next, `a double tap on the ${kind} went past the ${next}`);
@@ -195,7 +210,7 @@ describe('by touch alone, at each device of a class', { concurrency: 2 }, () => 
         measure(name, 'titre', title);
         await shot(page, `${name}-titre`);
         // A double tap on every "press a key" screen counts once.
-        await doubleTapTo(pupil, 'title', 'splash');
+        await doubleTapTo(pupil, 'title', 'splash', 600);
         await doubleTapTo(pupil, 'splash', 'teacher');
         const teacher = await settledLayout(page, `${name}, the teacher's menu`);
         measure(name, 'menu', teacher);
