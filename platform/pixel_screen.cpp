@@ -342,10 +342,11 @@ const std::array<std::array<Pixel, kWidestImage>, 16>& solidLines() {
 // one colour (a space, the blank lines above and below a letter, a block)
 // join into runs, each copied whole from a line of its colour. Cells of one
 // colour on every line (spaces, mostly) are found once for the row.
+// Only the columns [from, to) (0-based) when given, each in its place.
 void drawRow(Pixel* out, const TextScreen& screen, int row, FontSize size,
-             const CursorPlace& cursor) {
-    const int columns = screen.width();
-    const int cw = cellWidth(size, columns), ch = cellHeight(size);
+             const CursorPlace& cursor, int from = 0, int to = TextScreen::kMaxColumns) {
+    const int cw = cellWidth(size, screen.width()), ch = cellHeight(size);
+    const int end = std::min(to, screen.width());
     const int stride = imageWidth(size);
     const int cursorColumn = cursor.shown && cursor.row == row ? cursor.column : 0;
     // The row as pieces: a span of plain cells of one colour, or one cell
@@ -357,7 +358,7 @@ void drawRow(Pixel* out, const TextScreen& screen, int row, FontSize size,
     };
     std::array<Piece, TextScreen::kMaxColumns> pieces;
     std::size_t count = 0;
-    for (int column = 0; column < columns; ++column) {
+    for (int column = from; column < end; ++column) {
         const Ink ink = inkOf(screen, row, column + 1, size, column + 1 == cursorColumn);
         if (ink.plain >= 0 && count > 0 && pieces[count - 1].colour == ink.plain) {
             pieces[count - 1].to = column + 1;
@@ -368,7 +369,7 @@ void drawRow(Pixel* out, const TextScreen& screen, int row, FontSize size,
     const auto& solid = solidLines();
     for (int y = 0; y < ch; ++y) {
         Pixel* line = out + static_cast<std::ptrdiff_t>(y) * stride;
-        int runFrom = 0, runColour = -1;
+        int runFrom = from, runColour = -1;
         const auto endRun = [&](int column) {
             if (runColour >= 0)
                 std::memcpy(line + runFrom * cw, solid[static_cast<std::size_t>(runColour)].data(),
@@ -391,7 +392,7 @@ void drawRow(Pixel* out, const TextScreen& screen, int row, FontSize size,
                 drawInkLine(line + piece.from * cw, piece.ink, y, cw);
             }
         }
-        endRun(columns);
+        endRun(end);
     }
 }
 
@@ -547,19 +548,24 @@ bool PixelScreen::update(const TextScreen& screen, bool cursorOn) {
             differs = std::memcmp(target, scratch_.data(), strip * sizeof(Pixel)) != 0;
             if (differs) std::memcpy(target, scratch_.data(), strip * sizeof(Pixel));
         } else {
+            // The cells from the first to change to the last, drawn and
+            // compared a scan line at a time: those between that stay are
+            // drawn as they are, for a copy per line rather than per cell.
+            int left = 0, right = 0;
             for (int column = 1; column <= columns; ++column) {
                 if (!cells.test(static_cast<std::size_t>(column))) continue;
-                const auto x = static_cast<std::size_t>((column - 1) * cw);
-                const bool cursorHere =
-                    cursor.shown && cursor.row == row && cursor.column == column;
-                drawCellLines(scratch_.data() + x, screen, row, column, size_, cursorHere, 0, ch);
-                for (std::size_t line = 0; line < static_cast<std::size_t>(ch); ++line) {
-                    const Pixel* from = scratch_.data() + line * stride + x;
-                    Pixel* to = target + line * stride + x;
-                    if (std::memcmp(to, from, cellBytes) == 0) continue;
-                    std::memcpy(to, from, cellBytes);
-                    differs = true;
-                }
+                if (left == 0) left = column;
+                right = column;
+            }
+            drawRow(scratch_.data(), screen, row, size_, cursor, left - 1, right);
+            const auto x = static_cast<std::size_t>((left - 1) * cw);
+            const std::size_t bytes = static_cast<std::size_t>(right - left + 1) * cellBytes;
+            for (std::size_t line = 0; line < static_cast<std::size_t>(ch); ++line) {
+                const Pixel* from = scratch_.data() + line * stride + x;
+                Pixel* to = target + line * stride + x;
+                if (std::memcmp(to, from, bytes) == 0) continue;
+                std::memcpy(to, from, bytes);
+                differs = true;
             }
         }
         if (!differs) continue;
