@@ -7,7 +7,12 @@
 // the last, the mirror and the kept image equal a fresh render. An input can
 // play hundreds of steps: a whole screen of the program, from the seeds.
 // The first byte picks the font, the smallest for most bytes, so that most
-// inputs draw the smallest image.
+// inputs draw the smallest image. An input ends at its fourth step that
+// changes every text row (a change of width or font, a scroll): each costs
+// the drawing, comparing and copying of the whole image, and the screen it
+// leaves is one a shorter input reaches too, so that more of them would
+// only slow the fuzzer.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +49,9 @@ pixels::FontSize fontOf(int byte) {
 // 4 colours, 5 blink, 6 font, as the seeds write them; the other 25 bytes
 // play the steps that change a few cells, so that most steps test the
 // update of a part and few draw all again.
+// The steps that change every text row an input plays.
+constexpr int kWholeSteps = 3;
+
 constexpr std::array<int, 32> kSteps = {0, 1, 2, 3, 4, 5, 6, 2, 2, 2, 1, 1, 4, 5, 3, 2,
                                         2, 2, 2, 2, 1, 1, 1, 4, 4, 5, 5, 3, 2, 2, 1, 2};
 
@@ -75,6 +83,74 @@ struct Shown {
     }
 };
 
+// A front-end's copy of the kept image, which takes only the changed box
+// of each update. One image for each font, so that its memory is not asked
+// for again at every change of font; put back as the next input starts
+// from the start image alone where the last one copied into it: the rest is
+// the start already.
+class Mirror {
+public:
+    const pixels::Image& image() const { return at(font_).image; }
+    void reset(const pixels::Image& start, pixels::FontSize size) {
+        font_ = size;
+        Kept& kept = at(size);
+        const std::size_t strip = static_cast<std::size_t>(start.width) *
+                                  static_cast<std::size_t>(pixels::cellHeight(size));
+        if (kept.whole) {
+            copy(kept.image, start, 0, start.pixels.size());
+        } else {
+            for (std::size_t row = 0; row < kept.rows.size(); ++row)
+                if (kept.rows[row]) copy(kept.image, start, row * strip, strip);
+        }
+        kept.whole = false;
+        kept.rows = {};
+    }
+    // Copies what the box covers, from the kept image.
+    void take(const pixels::Image& from, const pixels::PixelScreen::Box& box) {
+        if (box.height == 0) return;
+        Kept& kept = at(font_);
+        const int ch = pixels::cellHeight(font_);
+        for (int row = box.y / ch; row <= (box.y + box.height - 1) / ch; ++row)
+            kept.rows[static_cast<std::size_t>(row)] = true;
+        const auto width = static_cast<std::size_t>(from.width);
+        if (box.x == 0 && box.width == from.width) {
+            copy(kept.image, from, static_cast<std::size_t>(box.y) * width,
+                 static_cast<std::size_t>(box.height) * width);
+            return;
+        }
+        for (int y = box.y; y < box.y + box.height; ++y)
+            copy(kept.image, from,
+                 static_cast<std::size_t>(y) * width + static_cast<std::size_t>(box.x),
+                 static_cast<std::size_t>(box.width));
+    }
+    // All of the kept image, at a new font.
+    void takeAll(const pixels::Image& from, pixels::FontSize size) {
+        font_ = size;
+        copy(at(size).image, from, 0, from.pixels.size());
+        at(size).whole = true;
+    }
+
+private:
+    struct Kept {
+        pixels::Image image;
+        bool whole = true;                           // all of it to put back
+        std::array<bool, TextScreen::kRows> rows{};  // the text rows to put back
+    };
+    std::array<Kept, pixels::kFontSizeCount> kept_;
+    pixels::FontSize font_{};
+    Kept& at(pixels::FontSize size) { return kept_[static_cast<std::size_t>(size)]; }
+    const Kept& at(pixels::FontSize size) const { return kept_[static_cast<std::size_t>(size)]; }
+    // `count` pixels from `first` on, `to` made as large as `from` first.
+    static void copy(pixels::Image& to, const pixels::Image& from, std::size_t first,
+                     std::size_t count) {
+        to.width = from.width;
+        to.height = from.height;
+        to.pixels.resize(from.pixels.size());
+        std::memcpy(to.pixels.data() + first, from.pixels.data() + first,
+                    count * sizeof(pixels::Pixel));
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -99,14 +175,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // for again.
     static pixels::PixelScreen kept;
     kept = *start;
-    static pixels::Image mirror;
-    mirror = kept.image();
-    static pixels::Image fresh;
+    static Mirror mirror;
+    mirror.reset(kept.image(), font);
     bool cursorOn = true;
     Shown shown;
     std::array<bool, TextScreen::kRows + 1> rows{};
     shown.take(screen, cursorOn, rows);
     int steps = 0;
+    int wholeSteps = 0;
     // At least one step, an update with nothing done when the input ends
     // after its font.
     do {
@@ -139,7 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         font = fontOf(in.byte());
                         if (font != kept.size()) {
                             kept.setSize(font);
-                            mirror = kept.image();
+                            mirror.takeAll(kept.image(), font);
                             shown.width = 0;
                         }
                         break;
@@ -156,11 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const pixels::PixelScreen::Box box = kept.changed();
         FUZZ_CHECK(box.y >= 0 && box.height >= 0 && box.y + box.height <= image.height);
         FUZZ_CHECK(box.x >= 0 && box.width >= 0 && box.x + box.width <= image.width);
-        for (int y = box.y; y < box.y + box.height; ++y) {
-            const auto from = static_cast<std::ptrdiff_t>(y) * image.width + box.x;
-            std::memcpy(mirror.pixels.data() + from, image.pixels.data() + from,
-                        static_cast<std::size_t>(box.width) * sizeof(pixels::Pixel));
-        }
+        mirror.take(image, box);
         // Every row the step may change, whole: the rest is as the last
         // step left it, checked with all of the image at the end.
         shown.take(screen, cursorOn, rows);
@@ -174,12 +246,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 top + pixels::cellHeight(font) <= box.y + box.height)
                 continue;
             const std::size_t from = static_cast<std::size_t>(row - 1) * strip;
-            FUZZ_CHECK(std::memcmp(mirror.pixels.data() + from, image.pixels.data() + from,
+            FUZZ_CHECK(std::memcmp(mirror.image().pixels.data() + from, image.pixels.data() + from,
                                    strip * sizeof(pixels::Pixel)) == 0);
         }
-    } while (in.more() && ++steps < 256);
+        if (std::all_of(rows.begin() + 1, rows.end(), [](bool row) { return row; })) ++wholeSteps;
+    } while (in.more() && ++steps < 256 && wholeSteps < kWholeSteps);
+    // One fresh image for each font, so that its memory is not asked for
+    // again at every change of font.
+    static std::array<pixels::Image, pixels::kFontSizeCount> freshImages;
+    pixels::Image& fresh = freshImages[static_cast<std::size_t>(font)];
     pixels::render(screen, font, cursorOn, fresh);
     FUZZ_CHECK(samePixels(kept.image(), fresh));
-    FUZZ_CHECK(samePixels(mirror, fresh));
+    FUZZ_CHECK(samePixels(mirror.image(), fresh));
     return 0;
 }
