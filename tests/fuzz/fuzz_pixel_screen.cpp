@@ -7,7 +7,7 @@
 // the last, the mirror and the kept image equal a fresh render. An input can
 // play hundreds of steps: a whole screen of the program, from the seeds.
 // The first byte picks the font, the smallest for most bytes, so that most
-// inputs draw the smallest image. An input ends at its fourth step that
+// inputs draw the smallest image, and the width. An input ends at its second step that
 // changes every text row (a change of width or font, a scroll): each costs
 // the drawing, comparing and copying of the whole image, and the screen it
 // leaves is one a shorter input reaches too, so that more of them would
@@ -50,7 +50,7 @@ pixels::FontSize fontOf(int byte) {
 // play the steps that change a few cells, so that most steps test the
 // update of a part and few draw all again.
 // The steps that change every text row an input plays.
-constexpr int kWholeSteps = 3;
+constexpr int kWholeSteps = 2;
 
 constexpr std::array<int, 32> kSteps = {0, 1, 2, 3, 4, 5, 6, 2, 2, 2, 1, 1, 4, 5, 3, 2,
                                         2, 2, 2, 2, 1, 1, 1, 4, 4, 5, 5, 3, 2, 2, 1, 2};
@@ -158,13 +158,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orbeline::testing::ScriptedPlatform platform;
     TextScreen screen(platform);
     FuzzReader in{data, size};
-    FontSize font = fontOf(in.byte());
+    // The first byte: the font in its low bits, 40 columns in its highest.
+    const int first = in.byte();
+    FontSize font = fontOf(first & 0x7F);
+    const bool narrow = first & 0x80;
+    if (narrow) screen.setWidth(40);
     // The kept screen as every input finds it: made new at the input's font
     // and updated once with the blank screen it starts from, as a front-end
     // shows it first. Copied, not drawn again, for each input; the first
     // update of a new one is tested by every change of font.
-    static std::array<std::optional<pixels::PixelScreen>, pixels::kFontSizeCount> primed;
-    auto& start = primed[static_cast<std::size_t>(font)];
+    static std::array<std::array<std::optional<pixels::PixelScreen>, 2>, pixels::kFontSizeCount>
+        primed;
+    auto& start = primed[static_cast<std::size_t>(font)][narrow];
     if (!start) {
         start.emplace(font);
         start->update(screen, true);
