@@ -244,6 +244,27 @@ const GlyphSet& glyphs(FontSize size) {
     const std::uint64_t pixels = bg ^ (diff & mask);
     std::memcpy(out, &pixels, sizeof pixels);
 }
+// For each byte of a bit row, its eight pixels' masks (all ones or all
+// zeros) two to a word, the left pixel's in the lower half.
+constexpr auto kByteMasks = [] {
+    std::array<std::array<std::uint64_t, 4>, 256> masks{};
+    for (std::size_t b = 0; b < 256; ++b)
+        for (std::size_t i = 0; i < 4; ++i)
+            masks[b][i] = ((b >> (7 - 2 * i)) & 1 ? 0xFFFFFFFFull : 0) |
+                          ((b >> (6 - 2 * i)) & 1 ? 0xFFFFFFFF00000000ull : 0);
+    return masks;
+}();
+// Eight pixels from the low byte of `bits`, as putPair does two: through a
+// pointer that aliases nothing read here, so that the compiler can store
+// them as vectors.
+[[gnu::always_inline]] inline void putEight(Pixel* __restrict out, std::uint32_t bits,
+                                            std::uint64_t bg, std::uint64_t diff) {
+    const auto& mask = kByteMasks[bits & 0xFFu];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint64_t pixels = bg ^ (diff & mask[i]);
+        std::memcpy(out + 2 * i, &pixels, sizeof pixels);
+    }
+}
 constexpr bool evenCells() {
     for (FontSize size : kFontSizes)
         if (face(size).width % 2 != 0) return false;
@@ -309,9 +330,11 @@ Ink inkOf(const TextScreen& screen, int row, int column, FontSize size, bool cur
     const std::uint64_t bg2 = static_cast<std::uint64_t>(bg) << 32 | bg;
     const std::uint64_t diff2 = static_cast<std::uint64_t>(diff) << 32 | diff;
     const std::uint32_t bits = ink.bits(y);
-    // Two pixels at a time, by mask: no branch. Cells are an even number
-    // of pixels wide (the faces are).
-    for (int x = cw - 2; x >= 0; x -= 2, line += 2) putPair(line, bits >> x, bg2, diff2);
+    // Eight pixels at a time, by mask, then two: no branch. Cells are an
+    // even number of pixels wide (the faces are).
+    int x = cw;
+    for (; x >= 8; x -= 8, line += 8) putEight(line, bits >> (x - 8), bg2, diff2);
+    for (; x >= 2; x -= 2, line += 2) putPair(line, bits >> (x - 2), bg2, diff2);
 }
 
 // Draws scan lines [fromY, toY) of the cell at `row`, `column` into
