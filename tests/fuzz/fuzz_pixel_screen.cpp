@@ -6,12 +6,12 @@
 // the cursor was or is, all of them after a change of width or font); after
 // the last, the mirror and the kept image equal a fresh render. An input can
 // play hundreds of steps: a whole screen of the program, from the seeds.
-// The first byte picks the font, the smallest for most bytes, so that most
-// inputs draw the smallest image, and the width. An input ends at its second step that
-// changes every text row (a change of width or font, a scroll): each costs
-// the drawing, comparing and copying of the whole image, and the screen it
-// leaves is one a shorter input reaches too, so that more of them would
-// only slow the fuzzer.
+// The first byte picks the width and the font, the smallest for most
+// bytes, so that most inputs draw the smallest image. An input ends at its
+// second step that changes every text row (a change of width or font, a
+// scroll): each costs the drawing, comparing and copying of the whole image,
+// and the screen it leaves is one a shorter input reaches too, so that more
+// of them would only slow the fuzzer.
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -45,13 +45,13 @@ pixels::FontSize fontOf(int byte) {
                                          : pixels::FontSize::Small;
 }
 
+// The steps that change every text row an input plays.
+constexpr int kWholeSteps = 2;
+
 // The step a byte plays: 0 width, 1 cursor move, 2 print, 3 cursor shown,
 // 4 colours, 5 blink, 6 font, as the seeds write them; the other 25 bytes
 // play the steps that change a few cells, so that most steps test the
 // update of a part and few draw all again.
-// The steps that change every text row an input plays.
-constexpr int kWholeSteps = 2;
-
 constexpr std::array<int, 32> kSteps = {0, 1, 2, 3, 4, 5, 6, 2, 2, 2, 1, 1, 4, 5, 3, 2,
                                         2, 2, 2, 2, 1, 1, 1, 4, 4, 5, 5, 3, 2, 2, 1, 2};
 
@@ -86,40 +86,42 @@ struct Shown {
 // A front-end's copy of the kept image, which takes only the changed box
 // of each update. One image for each font, so that its memory is not asked
 // for again at every change of font; put back as the next input starts
-// from the start image alone where the last one copied into it: the rest is
-// the start already.
+// from the start image alone where the last one copied into it, when that
+// input started from the same one: the rest is that start already.
 class Mirror {
 public:
     const pixels::Image& image() const { return at(font_).image; }
-    void reset(const pixels::Image& start, pixels::FontSize size) {
+    // `start` is the start image of that font at that width.
+    void reset(const pixels::Image& start, pixels::FontSize size, bool narrow) {
         font_ = size;
-        Kept& kept = at(size);
+        Copy& mine = at(size);
         const std::size_t strip = static_cast<std::size_t>(start.width) *
                                   static_cast<std::size_t>(pixels::cellHeight(size));
-        if (kept.whole) {
-            copy(kept.image, start, 0, start.pixels.size());
+        if (mine.whole || mine.narrow != narrow) {
+            copy(mine.image, start, 0, start.pixels.size());
         } else {
-            for (std::size_t row = 0; row < kept.rows.size(); ++row)
-                if (kept.rows[row]) copy(kept.image, start, row * strip, strip);
+            for (std::size_t row = 0; row < mine.rows.size(); ++row)
+                if (mine.rows[row]) copy(mine.image, start, row * strip, strip);
         }
-        kept.whole = false;
-        kept.rows = {};
+        mine.whole = false;
+        mine.narrow = narrow;
+        mine.rows = {};
     }
     // Copies what the box covers, from the kept image.
     void take(const pixels::Image& from, const pixels::PixelScreen::Box& box) {
         if (box.height == 0) return;
-        Kept& kept = at(font_);
+        Copy& mine = at(font_);
         const int ch = pixels::cellHeight(font_);
         for (int row = box.y / ch; row <= (box.y + box.height - 1) / ch; ++row)
-            kept.rows[static_cast<std::size_t>(row)] = true;
+            mine.rows[static_cast<std::size_t>(row)] = true;
         const auto width = static_cast<std::size_t>(from.width);
         if (box.x == 0 && box.width == from.width) {
-            copy(kept.image, from, static_cast<std::size_t>(box.y) * width,
+            copy(mine.image, from, static_cast<std::size_t>(box.y) * width,
                  static_cast<std::size_t>(box.height) * width);
             return;
         }
         for (int y = box.y; y < box.y + box.height; ++y)
-            copy(kept.image, from,
+            copy(mine.image, from,
                  static_cast<std::size_t>(y) * width + static_cast<std::size_t>(box.x),
                  static_cast<std::size_t>(box.width));
     }
@@ -131,15 +133,16 @@ public:
     }
 
 private:
-    struct Kept {
+    struct Copy {
         pixels::Image image;
         bool whole = true;                           // all of it to put back
+        bool narrow = false;                         // the start's width was 40
         std::array<bool, TextScreen::kRows> rows{};  // the text rows to put back
     };
-    std::array<Kept, pixels::kFontSizeCount> kept_;
+    std::array<Copy, pixels::kFontSizeCount> copies_;
     pixels::FontSize font_{};
-    Kept& at(pixels::FontSize size) { return kept_[static_cast<std::size_t>(size)]; }
-    const Kept& at(pixels::FontSize size) const { return kept_[static_cast<std::size_t>(size)]; }
+    Copy& at(pixels::FontSize size) { return copies_[static_cast<std::size_t>(size)]; }
+    const Copy& at(pixels::FontSize size) const { return copies_[static_cast<std::size_t>(size)]; }
     // `count` pixels from `first` on, `to` made as large as `from` first.
     static void copy(pixels::Image& to, const pixels::Image& from, std::size_t first,
                      std::size_t count) {
@@ -181,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static pixels::PixelScreen kept;
     kept = *start;
     static Mirror mirror;
-    mirror.reset(kept.image(), font);
+    mirror.reset(kept.image(), font, narrow);
     bool cursorOn = true;
     Shown shown;
     std::array<bool, TextScreen::kRows + 1> rows{};
