@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <type_traits>
 
 namespace orbeline::pixels {
 
@@ -15,7 +16,7 @@ const std::array<Pixel, 16> kPalette = {
 
 namespace {
 
-constexpr Pixel kBlack = rgb(0, 0, 0);
+static_assert(std::has_unique_object_representations_v<Cell>);
 // The codes drawn by code rather than taken from the font.
 constexpr std::uint8_t kFirstDrawn = 176, kLastDrawn = 223;
 
@@ -188,6 +189,7 @@ struct GlyphSet {
     int height;
     std::array<std::array<std::uint32_t, 32>, 256> narrow;
     std::array<std::array<std::uint32_t, 32>, 256> wide;
+    std::bitset<256> blank;  // no pixel of the foreground
 };
 
 std::uint32_t doubleColumns(std::uint32_t bits) {
@@ -209,8 +211,12 @@ GlyphSet buildGlyphs(FontSize size) {
                 narrow[static_cast<std::size_t>(y)] =
                     font::bakedRow(size, static_cast<std::uint8_t>(code), y);
         }
-        for (std::size_t y = 0; y < narrow.size(); ++y)
+        bool blank = true;
+        for (std::size_t y = 0; y < narrow.size(); ++y) {
             set.wide[static_cast<std::size_t>(code)][y] = doubleColumns(narrow[y]);
+            blank = blank && narrow[y] == 0;
+        }
+        set.blank[static_cast<std::size_t>(code)] = blank;
     }
     return set;
 }
@@ -226,13 +232,45 @@ const GlyphSet& glyphs(FontSize size) {
 
 // ---- drawing ---------------------------------------------------------------
 
-// For each byte of a bit row, its eight pixels as all-ones or all-zero masks.
+// Two pixels of a bit row, each fg or bg (bg ^ (diff & mask), both colours
+// doubled into a 64-bit word): the two low bits of `bits`, the left pixel's
+// higher. Stored with memcpy as one word, the left pixel first in memory
+// (the lower half, little-endian): the sanitizers check one store for two
+// pixels, not a store and its alignment for each.
+[[gnu::always_inline]] inline void putPair(Pixel* out, std::uint32_t bits, std::uint64_t bg,
+                                           std::uint64_t diff) {
+    const std::uint64_t mask = static_cast<std::uint64_t>(0u - (bits >> 1 & 1u)) |
+                               static_cast<std::uint64_t>(0u - (bits & 1u)) << 32;
+    const std::uint64_t pixels = bg ^ (diff & mask);
+    std::memcpy(out, &pixels, sizeof pixels);
+}
+// For each byte of a bit row, its eight pixels' masks (all ones or all
+// zeros) two to a word, the left pixel's in the lower half.
 constexpr auto kByteMasks = [] {
-    std::array<std::array<Pixel, 8>, 256> masks{};
+    std::array<std::array<std::uint64_t, 4>, 256> masks{};
     for (std::size_t b = 0; b < 256; ++b)
-        for (std::size_t i = 0; i < 8; ++i) masks[b][i] = (b >> (7 - i)) & 1 ? 0xFFFFFFFFu : 0u;
+        for (std::size_t i = 0; i < 4; ++i)
+            masks[b][i] = ((b >> (7 - 2 * i)) & 1 ? 0xFFFFFFFFull : 0) |
+                          ((b >> (6 - 2 * i)) & 1 ? 0xFFFFFFFF00000000ull : 0);
     return masks;
 }();
+// Eight pixels from the low byte of `bits`, as putPair does two: through a
+// pointer that aliases nothing read here, so that the compiler can store
+// them as vectors.
+[[gnu::always_inline]] inline void putEight(Pixel* __restrict out, std::uint32_t bits,
+                                            std::uint64_t bg, std::uint64_t diff) {
+    const auto& mask = kByteMasks[bits & 0xFFu];
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::uint64_t pixels = bg ^ (diff & mask[i]);
+        std::memcpy(out + 2 * i, &pixels, sizeof pixels);
+    }
+}
+constexpr bool evenCells() {
+    for (FontSize size : kFontSizes)
+        if (face(size).width % 2 != 0) return false;
+    return true;
+}
+static_assert(evenCells(), "cells are drawn two pixels at a time");
 
 // Where the underline cursor is drawn, if anywhere.
 struct CursorPlace {
@@ -248,60 +286,149 @@ CursorPlace cursorPlace(const TextScreen& screen, bool cursorOn) {
     return {true, screen.cursorRow(), screen.cursorColumn()};
 }
 
-// Draws scan lines [fromY, toY) of the cell at `row`, `column` into
-// `cellOut`: line fromY's first pixel, in a strip as wide as the image; the
-// underline over the cell's last lines when `cursorHere`.
-inline void drawCellLines(Pixel* cellOut, const TextScreen& screen, int row, int column,
-                          FontSize size, bool cursorHere, int fromY, int toY) {
+// How one cell is drawn: its glyph's bit rows (shifted), its two palette
+// colours, and from which scan line the cursor's underline covers it.
+struct Ink {
+    const std::uint32_t* rows;
+    int shift;
+    std::uint8_t fg, bg;  // palette numbers
+    int underline;        // the cell's height where there is no cursor
+    std::uint32_t full;   // every pixel of a scan line
+    int plain;            // the palette number of every pixel, or -1
+    [[gnu::always_inline]] std::uint32_t bits(int y) const {
+        return y >= underline ? full : rows[static_cast<std::size_t>(y)] << shift;
+    }
+};
+
+Ink inkOf(const TextScreen& screen, int row, int column, FontSize size, bool cursorHere) {
     const int columns = screen.width();
     const int cw = cellWidth(size, columns), ch = cellHeight(size);
-    const int stride = imageWidth(size);
     const GlyphSet& set = glyphs(size);
-    const auto& forms = columns == 40 ? set.wide : set.narrow;
-    const int underline = cursorHere ? ch - cursorLines(size) : ch;
     const Cell& cell = screen.cell(row, column);
-    const Pixel fg = kPalette[cell.attribute & 0x0Fu];
-    const Pixel bg = kPalette[(cell.attribute >> 4) & 0x07u];
     // A spaced letter at 40 columns: its 80-column glyph in the middle of
     // the double-width cell, so the gap to the next letter is as wide as a
     // letter; lines and blocks stay wide, to join their neighbours.
     const bool spaced =
         cell.spaced && columns == 40 && (cell.code < kFirstDrawn || cell.code > kLastDrawn);
-    const auto& rows = spaced ? set.narrow[cell.code] : forms[cell.code];
-    const int shift = spaced ? face(size).width / 2 : 0;
-    const std::uint32_t full = cw == 32 ? 0xFFFFFFFFu : (1u << cw) - 1;
+    const auto& rows = spaced || columns != 40 ? set.narrow[cell.code] : set.wide[cell.code];
+    const auto fg = static_cast<std::uint8_t>(cell.attribute & 0x0Fu);
+    const auto bg = static_cast<std::uint8_t>((cell.attribute >> 4) & 0x07u);
+    const bool plain = fg == bg || (set.blank[cell.code] && !cursorHere);
+    return {rows.data(),
+            spaced ? face(size).width / 2 : 0,
+            fg,
+            bg,
+            cursorHere ? ch - cursorLines(size) : ch,
+            cw == 32 ? 0xFFFFFFFFu : (1u << cw) - 1,
+            plain ? bg : -1};
+}
+
+// One scan line of a cell, `cw` pixels from `line`.
+[[gnu::always_inline]] inline void drawInkLine(Pixel* line, const Ink& ink, int y, int cw) {
+    const Pixel fg = kPalette[ink.fg], bg = kPalette[ink.bg];
     const Pixel diff = fg ^ bg;
-    for (int y = fromY; y < toY; ++y) {
-        const std::uint32_t bits =
-            y >= underline ? full : rows[static_cast<std::size_t>(y)] << shift;
-        Pixel* line = cellOut + (y - fromY) * stride;
-        // Eight pixels at a time, by mask: no branch, and the compiler
-        // turns the inner loop into vector stores. A cell whose width is
-        // no multiple of eight ends with the few that are left.
-        int chunk = cw - 8;
-        for (; chunk >= 0; chunk -= 8, line += 8) {
-            const auto& mask = kByteMasks[(bits >> chunk) & 0xFFu];
-            for (int i = 0; i < 8; ++i) line[i] = bg ^ (diff & mask[static_cast<std::size_t>(i)]);
-        }
-        if (chunk > -8) {
-            const int left = chunk + 8;
-            const auto& mask = kByteMasks[(bits << (8 - left)) & 0xFFu];
-            for (int i = 0; i < left; ++i)
-                line[i] = bg ^ (diff & mask[static_cast<std::size_t>(i)]);
-        }
-    }
+    const std::uint64_t bg2 = static_cast<std::uint64_t>(bg) << 32 | bg;
+    const std::uint64_t diff2 = static_cast<std::uint64_t>(diff) << 32 | diff;
+    const std::uint32_t bits = ink.bits(y);
+    // Eight pixels at a time, by mask, then two: no branch. Cells are an
+    // even number of pixels wide (the faces are).
+    int x = cw;
+    for (; x >= 8; x -= 8, line += 8) putEight(line, bits >> (x - 8), bg2, diff2);
+    for (; x >= 2; x -= 2, line += 2) putPair(line, bits >> (x - 2), bg2, diff2);
+}
+
+// Draws scan lines [fromY, toY) of the cell at `row`, `column` into
+// `cellOut`: line fromY's first pixel, in a strip as wide as the image; the
+// underline over the cell's last lines when `cursorHere`.
+inline void drawCellLines(Pixel* cellOut, const TextScreen& screen, int row, int column,
+                          FontSize size, bool cursorHere, int fromY, int toY) {
+    const int cw = cellWidth(size, screen.width());
+    const int stride = imageWidth(size);
+    const Ink ink = inkOf(screen, row, column, size, cursorHere);
+    for (int y = fromY; y < toY; ++y) drawInkLine(cellOut + (y - fromY) * stride, ink, y, cw);
+}
+
+// Every palette colour as a line of the widest image, to copy runs of one
+// colour from.
+constexpr int kWidestImage = imageWidth(kFontSizes.back());
+const std::array<std::array<Pixel, kWidestImage>, 16>& solidLines() {
+    static const auto lines = [] {
+        std::array<std::array<Pixel, kWidestImage>, 16> all{};
+        for (std::size_t c = 0; c < all.size(); ++c) all[c].fill(kPalette[c]);
+        return all;
+    }();
+    return lines;
 }
 
 // Draws text row `row` (1-25) into `out`, an image-wide strip of one text
-// row's scan lines.
+// row's scan lines: a scan line at a time, where the cells whose line is of
+// one colour (a space, the blank lines above and below a letter, a block)
+// join into runs, each copied whole from a line of its colour. Cells of one
+// colour on every line (spaces, mostly) are found once for the row.
+// Only the columns [from, to) (0-based) when given, each in its place.
 void drawRow(Pixel* out, const TextScreen& screen, int row, FontSize size,
-             const CursorPlace& cursor) {
-    const int columns = screen.width();
-    const int cw = cellWidth(size, columns), ch = cellHeight(size);
+             const CursorPlace& cursor, int from = 0, int to = TextScreen::kMaxColumns) {
+    const int cw = cellWidth(size, screen.width()), ch = cellHeight(size);
+    const int end = std::min(to, screen.width());
+    const int stride = imageWidth(size);
     const int cursorColumn = cursor.shown && cursor.row == row ? cursor.column : 0;
-    for (int column = 1; column <= columns; ++column)
-        drawCellLines(out + (column - 1) * cw, screen, row, column, size, column == cursorColumn, 0,
-                      ch);
+    // The row as pieces: a span of plain cells of one colour, or one cell
+    // drawn line by line.
+    struct Piece {
+        int from, to;  // columns, 0-based, `to` past the last
+        int colour;    // plain: its palette number; else -1
+        Ink ink;
+    };
+    std::array<Piece, TextScreen::kMaxColumns> pieces;
+    std::size_t count = 0;
+    for (int column = from; column < end; ++column) {
+        const Ink ink = inkOf(screen, row, column + 1, size, column + 1 == cursorColumn);
+        if (ink.plain >= 0 && count > 0 && pieces[count - 1].colour == ink.plain) {
+            pieces[count - 1].to = column + 1;
+            continue;
+        }
+        pieces[count++] = {column, column + 1, ink.plain, ink};
+    }
+    const auto& solid = solidLines();
+    for (int y = 0; y < ch; ++y) {
+        Pixel* line = out + static_cast<std::ptrdiff_t>(y) * stride;
+        int runFrom = from, runColour = -1;
+        const auto endRun = [&](int column) {
+            if (runColour >= 0)
+                std::memcpy(line + runFrom * cw, solid[static_cast<std::size_t>(runColour)].data(),
+                            static_cast<std::size_t>((column - runFrom) * cw) * sizeof(Pixel));
+            runColour = -1;
+        };
+        for (std::size_t n = 0; n < count; ++n) {
+            const Piece& piece = pieces[n];
+            int colour = piece.colour;
+            if (colour < 0) {
+                const std::uint32_t bits = piece.ink.bits(y);
+                colour = bits == 0 ? piece.ink.bg : bits == piece.ink.full ? piece.ink.fg : -1;
+            }
+            if (colour >= 0 && colour == runColour) continue;
+            endRun(piece.from);
+            if (colour >= 0) {
+                runFrom = piece.from;
+                runColour = colour;
+            } else {
+                drawInkLine(line + piece.from * cw, piece.ink, y, cw);
+            }
+        }
+        endRun(end);
+    }
+}
+
+// `count` black pixels, copied a line at a time (a copy, not a store for
+// each pixel).
+void fillBlack(std::vector<Pixel>& pixels, std::size_t count) {
+    const auto& black = solidLines()[0];  // colour 0 is black
+    pixels.clear();
+    pixels.reserve(count);
+    while (pixels.size() < count) {
+        const std::size_t n = std::min(count - pixels.size(), black.size());
+        pixels.insert(pixels.end(), black.begin(), black.begin() + static_cast<std::ptrdiff_t>(n));
+    }
 }
 
 }  // namespace
@@ -371,9 +498,9 @@ void PixelScreen::setSize(FontSize size) {
     size_ = size;
     image_.width = imageWidth(size);
     image_.height = imageHeight(size);
-    image_.pixels.assign(
-        static_cast<std::size_t>(image_.width) * static_cast<std::size_t>(image_.height), kBlack);
-    scratch_.assign(static_cast<std::size_t>(image_.width * cellHeight(size)), kBlack);
+    fillBlack(image_.pixels,
+              static_cast<std::size_t>(image_.width) * static_cast<std::size_t>(image_.height));
+    fillBlack(scratch_, static_cast<std::size_t>(image_.width * cellHeight(size)));
     shownWidth_ = 0;  // all is drawn again at the next update
     cursorShown_ = false;
 }
@@ -391,8 +518,13 @@ bool PixelScreen::update(const TextScreen& screen, bool cursorOn) {
     for (int row = 1; row <= TextScreen::kRows && !all; ++row) {
         const auto& shown = shown_[static_cast<std::size_t>(row - 1)];
         auto& cells = redraw[static_cast<std::size_t>(row)];
+        // A row of cells is compared whole first (a cell has no padding),
+        // most rows being as they were.
+        const Cell* now = &screen.cell(row, 1);
+        if (std::memcmp(shown.data(), now, static_cast<std::size_t>(columns) * sizeof(Cell)) == 0)
+            continue;
         for (int column = 1; column <= columns; ++column)
-            if (shown[static_cast<std::size_t>(column - 1)] != screen.cell(row, column))
+            if (shown[static_cast<std::size_t>(column - 1)] != now[column - 1])
                 cells.set(static_cast<std::size_t>(column));
         anyRow = anyRow || cells.any();
     }
@@ -439,19 +571,24 @@ bool PixelScreen::update(const TextScreen& screen, bool cursorOn) {
             differs = std::memcmp(target, scratch_.data(), strip * sizeof(Pixel)) != 0;
             if (differs) std::memcpy(target, scratch_.data(), strip * sizeof(Pixel));
         } else {
+            // The cells from the first to change to the last, drawn and
+            // compared a scan line at a time: those between that stay are
+            // drawn as they are, for a copy per line rather than per cell.
+            int left = 0, right = 0;
             for (int column = 1; column <= columns; ++column) {
                 if (!cells.test(static_cast<std::size_t>(column))) continue;
-                const auto x = static_cast<std::size_t>((column - 1) * cw);
-                const bool cursorHere =
-                    cursor.shown && cursor.row == row && cursor.column == column;
-                drawCellLines(scratch_.data() + x, screen, row, column, size_, cursorHere, 0, ch);
-                for (std::size_t line = 0; line < static_cast<std::size_t>(ch); ++line) {
-                    const Pixel* from = scratch_.data() + line * stride + x;
-                    Pixel* to = target + line * stride + x;
-                    if (std::memcmp(to, from, cellBytes) == 0) continue;
-                    std::memcpy(to, from, cellBytes);
-                    differs = true;
-                }
+                if (left == 0) left = column;
+                right = column;
+            }
+            drawRow(scratch_.data(), screen, row, size_, cursor, left - 1, right);
+            const auto x = static_cast<std::size_t>((left - 1) * cw);
+            const std::size_t bytes = static_cast<std::size_t>(right - left + 1) * cellBytes;
+            for (std::size_t line = 0; line < static_cast<std::size_t>(ch); ++line) {
+                const Pixel* from = scratch_.data() + line * stride + x;
+                Pixel* to = target + line * stride + x;
+                if (std::memcmp(to, from, bytes) == 0) continue;
+                std::memcpy(to, from, bytes);
+                differs = true;
             }
         }
         if (!differs) continue;

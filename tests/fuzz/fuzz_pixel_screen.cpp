@@ -6,8 +6,13 @@
 // the cursor was or is, all of them after a change of width or font); after
 // the last, the mirror and the kept image equal a fresh render. An input can
 // play hundreds of steps: a whole screen of the program, from the seeds.
-// The first byte picks the font, the smallest for most bytes, so that most
-// inputs draw the smallest image.
+// The first byte picks the width and the font, the smallest for most
+// bytes, so that most inputs draw the smallest image. An input ends at its
+// second step that changes every text row (a change of width or font, a
+// scroll): each costs the drawing, comparing and copying of the whole image,
+// and the screen it leaves is one a shorter input reaches too, so that more
+// of them would only slow the fuzzer.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +44,9 @@ pixels::FontSize fontOf(int byte) {
     return byte < pixels::kFontSizeCount ? static_cast<pixels::FontSize>(byte)
                                          : pixels::FontSize::Small;
 }
+
+// The steps that change every text row an input plays.
+constexpr int kWholeSteps = 2;
 
 // The step a byte plays: 0 width, 1 cursor move, 2 print, 3 cursor shown,
 // 4 colours, 5 blink, 6 font, as the seeds write them; the other 25 bytes
@@ -75,6 +83,77 @@ struct Shown {
     }
 };
 
+// A front-end's copy of the kept image, which takes only the changed box
+// of each update. One image for each font, so that its memory is not asked
+// for again at every change of font; put back as the next input starts
+// from the start image alone where the last one copied into it, when that
+// input started from the same one: the rest is that start already.
+class Mirror {
+public:
+    const pixels::Image& image() const { return at(font_).image; }
+    // `start` is the start image of that font at that width.
+    void reset(const pixels::Image& start, pixels::FontSize size, bool narrow) {
+        font_ = size;
+        Copy& mine = at(size);
+        const std::size_t strip = static_cast<std::size_t>(start.width) *
+                                  static_cast<std::size_t>(pixels::cellHeight(size));
+        if (mine.whole || mine.narrow != narrow) {
+            copy(mine.image, start, 0, start.pixels.size());
+        } else {
+            for (std::size_t row = 0; row < mine.rows.size(); ++row)
+                if (mine.rows[row]) copy(mine.image, start, row * strip, strip);
+        }
+        mine.whole = false;
+        mine.narrow = narrow;
+        mine.rows = {};
+    }
+    // Copies what the box covers, from the kept image.
+    void take(const pixels::Image& from, const pixels::PixelScreen::Box& box) {
+        if (box.height == 0) return;
+        Copy& mine = at(font_);
+        const int ch = pixels::cellHeight(font_);
+        for (int row = box.y / ch; row <= (box.y + box.height - 1) / ch; ++row)
+            mine.rows[static_cast<std::size_t>(row)] = true;
+        const auto width = static_cast<std::size_t>(from.width);
+        if (box.x == 0 && box.width == from.width) {
+            copy(mine.image, from, static_cast<std::size_t>(box.y) * width,
+                 static_cast<std::size_t>(box.height) * width);
+            return;
+        }
+        for (int y = box.y; y < box.y + box.height; ++y)
+            copy(mine.image, from,
+                 static_cast<std::size_t>(y) * width + static_cast<std::size_t>(box.x),
+                 static_cast<std::size_t>(box.width));
+    }
+    // All of the kept image, at a new font.
+    void takeAll(const pixels::Image& from, pixels::FontSize size) {
+        font_ = size;
+        copy(at(size).image, from, 0, from.pixels.size());
+        at(size).whole = true;
+    }
+
+private:
+    struct Copy {
+        pixels::Image image;
+        bool whole = true;                           // all of it to put back
+        bool narrow = false;                         // the start's width was 40
+        std::array<bool, TextScreen::kRows> rows{};  // the text rows to put back
+    };
+    std::array<Copy, pixels::kFontSizeCount> copies_;
+    pixels::FontSize font_{};
+    Copy& at(pixels::FontSize size) { return copies_[static_cast<std::size_t>(size)]; }
+    const Copy& at(pixels::FontSize size) const { return copies_[static_cast<std::size_t>(size)]; }
+    // `count` pixels from `first` on, `to` made as large as `from` first.
+    static void copy(pixels::Image& to, const pixels::Image& from, std::size_t first,
+                     std::size_t count) {
+        to.width = from.width;
+        to.height = from.height;
+        to.pixels.resize(from.pixels.size());
+        std::memcpy(to.pixels.data() + first, from.pixels.data() + first,
+                    count * sizeof(pixels::Pixel));
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -82,13 +161,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orbeline::testing::ScriptedPlatform platform;
     TextScreen screen(platform);
     FuzzReader in{data, size};
-    FontSize font = fontOf(in.byte());
+    // The first byte: the font in its low bits, 40 columns in its highest.
+    const int first = in.byte();
+    FontSize font = fontOf(first & 0x7F);
+    const bool narrow = first & 0x80;
+    if (narrow) screen.setWidth(40);
     // The kept screen as every input finds it: made new at the input's font
     // and updated once with the blank screen it starts from, as a front-end
     // shows it first. Copied, not drawn again, for each input; the first
     // update of a new one is tested by every change of font.
-    static std::array<std::optional<pixels::PixelScreen>, pixels::kFontSizeCount> primed;
-    auto& start = primed[static_cast<std::size_t>(font)];
+    static std::array<std::array<std::optional<pixels::PixelScreen>, 2>, pixels::kFontSizeCount>
+        primed;
+    auto& start = primed[static_cast<std::size_t>(font)][narrow];
     if (!start) {
         start.emplace(font);
         start->update(screen, true);
@@ -99,14 +183,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // for again.
     static pixels::PixelScreen kept;
     kept = *start;
-    static pixels::Image mirror;
-    mirror = kept.image();
-    static pixels::Image fresh;
+    static Mirror mirror;
+    mirror.reset(kept.image(), font, narrow);
     bool cursorOn = true;
     Shown shown;
     std::array<bool, TextScreen::kRows + 1> rows{};
     shown.take(screen, cursorOn, rows);
     int steps = 0;
+    int wholeSteps = 0;
     // At least one step, an update with nothing done when the input ends
     // after its font.
     do {
@@ -139,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         font = fontOf(in.byte());
                         if (font != kept.size()) {
                             kept.setSize(font);
-                            mirror = kept.image();
+                            mirror.takeAll(kept.image(), font);
                             shown.width = 0;
                         }
                         break;
@@ -156,11 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const pixels::PixelScreen::Box box = kept.changed();
         FUZZ_CHECK(box.y >= 0 && box.height >= 0 && box.y + box.height <= image.height);
         FUZZ_CHECK(box.x >= 0 && box.width >= 0 && box.x + box.width <= image.width);
-        for (int y = box.y; y < box.y + box.height; ++y) {
-            const auto from = static_cast<std::ptrdiff_t>(y) * image.width + box.x;
-            std::memcpy(mirror.pixels.data() + from, image.pixels.data() + from,
-                        static_cast<std::size_t>(box.width) * sizeof(pixels::Pixel));
-        }
+        mirror.take(image, box);
         // Every row the step may change, whole: the rest is as the last
         // step left it, checked with all of the image at the end.
         shown.take(screen, cursorOn, rows);
@@ -174,12 +254,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 top + pixels::cellHeight(font) <= box.y + box.height)
                 continue;
             const std::size_t from = static_cast<std::size_t>(row - 1) * strip;
-            FUZZ_CHECK(std::memcmp(mirror.pixels.data() + from, image.pixels.data() + from,
+            FUZZ_CHECK(std::memcmp(mirror.image().pixels.data() + from, image.pixels.data() + from,
                                    strip * sizeof(pixels::Pixel)) == 0);
         }
-    } while (in.more() && ++steps < 256);
+        if (std::all_of(rows.begin() + 1, rows.end(), [](bool row) { return row; })) ++wholeSteps;
+    } while (in.more() && ++steps < 256 && wholeSteps < kWholeSteps);
+    // One fresh image for each font, so that its memory is not asked for
+    // again at every change of font.
+    static std::array<pixels::Image, pixels::kFontSizeCount> freshImages;
+    pixels::Image& fresh = freshImages[static_cast<std::size_t>(font)];
     pixels::render(screen, font, cursorOn, fresh);
     FUZZ_CHECK(samePixels(kept.image(), fresh));
-    FUZZ_CHECK(samePixels(mirror, fresh));
+    FUZZ_CHECK(samePixels(mirror.image(), fresh));
     return 0;
 }
