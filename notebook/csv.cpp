@@ -141,7 +141,10 @@ public:
                 }
                 continue;
             }
-            if (c == '"' && trimmed(cell).empty()) {
+            // A quote opens a quoted cell only after blanks alone: found
+            // without copying the cell, so a cell full of quotes reads in
+            // linear time.
+            if (c == '"' && cell.find_first_not_of(" \t") == std::string::npos) {
                 cell.clear();
                 inQuotes = quoted = true;
             } else if (c == separator_) {
