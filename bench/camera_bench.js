@@ -301,6 +301,9 @@ async function receive(file, codes, order, expectRows) {
     const log = await page.evaluate(() => window.__bench);
     if (done) await expectState(page, b, new RegExp(` ${expectRows} lignes gardées\\.`));
     if (errors.length) throw new Error(errors.join('\n'));
+    // The computer's panel once the device is read, for the guide.
+    if (done && process.env.ORBELINE_BENCH_SHOT && !fs.existsSync(process.env.ORBELINE_BENCH_SHOT))
+      await page.screenshot({ path: process.env.ORBELINE_BENCH_SHOT });
     // Each code's first frame presented, and the first decoding that read it.
     const codeOf = (f) => order[Math.floor(f / PER_CODE)];
     const first = new Map(), read = new Map();
