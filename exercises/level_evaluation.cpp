@@ -49,7 +49,7 @@ void runEvaluationTrials(Console& console, const WordSource& words, float& level
 }
 
 void showResultsScreen(Console& console, const std::string& studentName, float previousLevel,
-                       float level, const std::function<void()>& shown) {
+                       float level, const std::function<void()>& showing) {
     TextScreen& screen = console.screen;
     screen.clearScreen();
     screen.printText("NOM:"_cp);
@@ -70,11 +70,13 @@ void showResultsScreen(Console& console, const std::string& studentName, float p
     screen.printText("APPUIE SUR  ENTREE "_cp);
     screen.endLine();
     // This screen is the evaluation's only record: a key typed during the
-    // last verdict's pause must not dismiss it unseen. It is shown first,
-    // then what was typed before is dropped, so only a key pressed while it
-    // is on the screen counts.
+    // last verdict's pause must not dismiss it unseen. The result is kept
+    // before the screen shows it, so that a run ended the moment it shows
+    // (a closed window, a kill) still has it; then it is shown, and what was
+    // typed before is dropped, so only a key pressed while it is on the
+    // screen counts.
+    if (showing) showing();
     console.platform().present(console.screen);
-    if (shown) shown();
     console.keyboard.discardTypedAhead();
     console.keyboard.waitKey();
 }

@@ -28,9 +28,9 @@ void runEvaluationTrials(Console& console, const WordSource& words, float& level
                          const TrialReporter& report = {}, const Measures& measures = {});
 
 // Name, level from sign-in and new level; waits for one key pressed while
-// it is shown. `shown` is called once the screen is visible: the result is
-// final then, however the run ends after it.
+// it is shown. `showing` is called as the screen is about to show: the
+// result is kept before the pupil sees it, however the run ends after.
 void showResultsScreen(Console& console, const std::string& studentName, float previousLevel,
-                       float level, const std::function<void()>& shown = {});
+                       float level, const std::function<void()>& showing = {});
 
 }  // namespace orbeline

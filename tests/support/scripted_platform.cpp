@@ -39,6 +39,7 @@ void ScriptedPlatform::present(const TextScreen& screen) {
     if (screen.revision() != lastRevision_) {
         lastRevision_ = screen.revision();
         ++frames_;
+        if (frame_) frame_(screen);
     }
 }
 

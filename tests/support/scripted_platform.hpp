@@ -39,6 +39,9 @@ public:
     // may type more. When it types nothing the run fails with ScriptExhausted.
     using IdleHandler = std::function<void(ScriptedPlatform&, const TextScreen&)>;
     void onIdle(IdleHandler handler) { idle_ = std::move(handler); }
+    // Called with each frame that shows a changed screen, as it is shown.
+    using FrameHandler = std::function<void(const TextScreen&)>;
+    void onFrame(FrameHandler handler) { frame_ = std::move(handler); }
     // Polls in a row with nothing arriving that count as waiting for a key.
     void setIdlePollLimit(std::uint64_t polls) { idlePollLimit_ = polls; }
 
@@ -73,6 +76,7 @@ private:
     std::multimap<std::uint64_t, KeyText> atPoll_;
     std::multimap<std::uint64_t, KeyText> atTime_;
     IdleHandler idle_;
+    FrameHandler frame_;
     const TextScreen* lastScreen_ = nullptr;
     std::uint64_t lastRevision_ = 0;
     std::uint64_t idlePollLimit_ = 200000;

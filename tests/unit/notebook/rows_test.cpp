@@ -90,6 +90,10 @@ protected:
             }
             robot.act(p, s);
         });
+        platform.onFrame([this](const TextScreen& s) {
+            if (numberAfter(s, "NOUVEAU NIVEAU =") != "?" && rowsWhenResultsDrawn < 0)
+                rowsWhenResultsDrawn = static_cast<long>(store.rows.size());
+        });
     }
     testing::ScriptedPlatform platform;
     Console console{platform};
@@ -100,6 +104,7 @@ protected:
     std::vector<Seen> seen;
     std::vector<std::string> results;  // ANCIEN and NOUVEAU as the screen shows them
     std::size_t rowsWhileResultsShow = 0;
+    long rowsWhenResultsDrawn = -1;  // the rows kept as the results' first frame shows
 };
 
 // The robot answers once the program has waited 20 polls for it.
@@ -147,11 +152,13 @@ TEST_F(NotebookRowsTest, AnEvaluationsRowsAreWhatThePupilSawTypedAndWasShown) {
 
 // The result is final once the screen shows it: the end row is in the
 // store while the pupil still reads it, before any key.
-TEST_F(NotebookRowsTest, TheEndRowIsKeptWhileTheResultsScreenShows) {
+TEST_F(NotebookRowsTest, TheEndRowIsKeptBeforeTheResultsScreenShows) {
     state.pupil = PupilRecord{"LOU", 10, 10};
     runLevelEvaluation(console, state);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(rowsWhileResultsShow, 21u);
+    // Kept before the pupil sees it: a run ended the moment it shows has it.
+    EXPECT_EQ(rowsWhenResultsDrawn, 21);
     EXPECT_EQ(store.rows[20][kLevelAfter], results[1]);
 }
 
