@@ -6,9 +6,11 @@
 // What is checked:
 // - after every step, the part the kept screen reports changed, copied
 //   alone into a mirror (as a front-end uploads it), makes the mirror equal
-//   the kept image on every text row the step could change (whose cells
-//   changed, where the cursor was or is, all of them after a change of
-//   width or font);
+//   the kept image on every text row the step could change, whole: those
+//   whose cells changed, where the cursor was and is when it moved, showed,
+//   hid or blinked, all of them after a change of width or font. A row
+//   whose cells and cursor stayed renders as it did, so a write there is
+//   one outside the box, which the last check finds;
 // - after the last step, every pixel of the kept image and of the mirror
 //   equals the render of the screen, `pixels::render`. The render is drawn
 //   afresh for each text row whose cells, width or font differ from the
@@ -20,17 +22,18 @@
 //   compared with the render on every row, and a write outside the boxes
 //   it reported shows there. The mirror is compared on every row drawn
 //   afresh and every row a box covered; elsewhere it holds the start image,
-//   as it took nothing there. That is the whole comparison of both images
-//   with a whole render, done with the rows that cannot differ taken from
-//   the start image, not drawn again.
+//   as nothing was copied there. That is the whole comparison of both
+//   images with a whole render, with the rows that cannot differ taken from
+//   the start image rather than drawn again.
 //
-// For speed, at thousands of inputs a second:
+// For speed (the images are moved and compared a text row at a time, and
+// that is most of the time):
 // - every input of one first byte starts from the same kept screen, made
 //   new at that font and width and updated once with the blank screen, as
 //   a front-end shows it first. Each first byte has its own copy of it and
 //   of the mirror, put back to that start after an input by copying the
 //   text rows that the input's boxes covered, or all after a change of font:
-//   the final check has shown that no other row changed;
+//   the last check of that input has shown that no other row changed;
 // - the first byte picks the width and the font, the smallest for most
 //   bytes, so that most inputs draw the smallest image;
 // - an input ends at its second step that changes every text row (a change
@@ -165,6 +168,13 @@ struct Lane {
     Cells startCells{};
     int startWidth = 0;
     int startCursorRow = 0;
+    // Every row of the start image is its first (a blank screen without a
+    // cursor): that one row, which stays in the processor's cache, is read
+    // for all of them.
+    bool uniform = false;
+    const pixels::Pixel* startRow(std::size_t row, pixels::FontSize font) const {
+        return start.image().pixels.data() + (uniform ? 0 : row * stripOf(font));
+    }
     pixels::PixelScreen kept;
     pixels::Image mirror;
     Rows dirty;         // the text rows the last input wrote in both
@@ -213,11 +223,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         &screen.cell(row, 1), sizeof(lane.startCells[0]));
         lane.startWidth = screen.width();
         lane.startCursorRow = cursorRowOf(screen, true);
+        lane.uniform = true;
+        for (std::size_t row = 1; row < TextScreen::kRows; ++row)
+            lane.uniform = lane.uniform &&
+                           std::memcmp(lane.start.image().pixels.data(), lane.startRow(row, font),
+                                       stripOf(font) * sizeof(pixels::Pixel)) == 0;
         lane.primed = true;
     }
     if (lane.whole) lane.dirty.set();
     lane.kept.copyFrom(lane.start, lane.dirty);
-    copyRows(lane.mirror, lane.start.image(), lane.dirty, font);
+    if (lane.mirror.pixels.size() != lane.start.image().pixels.size()) {
+        lane.mirror = lane.start.image();
+    } else {
+        for (std::size_t row = 0; row < lane.dirty.size(); ++row)
+            if (lane.dirty.test(row))
+                std::memcpy(lane.mirror.pixels.data() + row * stripOf(font),
+                            lane.startRow(row, font), stripOf(font) * sizeof(pixels::Pixel));
+    }
     lane.whole = false;
     lane.dirty.reset();
     pixels::PixelScreen& kept = lane.kept;
@@ -329,8 +351,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             // Here the render is the start image's row; the mirror took
             // nothing where no box was.
-            FUZZ_CHECK(sameRow(image, lane.start.image(), row, font));
-            if (lane.dirty.test(row)) FUZZ_CHECK(sameRow(*mirror, lane.start.image(), row, font));
+            const std::size_t strip = stripOf(font);
+            const pixels::Pixel* start = lane.startRow(row, font);
+            FUZZ_CHECK(std::memcmp(image.pixels.data() + row * strip, start,
+                                   strip * sizeof(pixels::Pixel)) == 0);
+            if (lane.dirty.test(row))
+                FUZZ_CHECK(std::memcmp(mirror->pixels.data() + row * strip, start,
+                                       strip * sizeof(pixels::Pixel)) == 0);
         }
     }
     return 0;
