@@ -7,10 +7,8 @@
 // - after every step, the part the kept screen reports changed, copied
 //   alone into a mirror (as a front-end uploads it), makes the mirror equal
 //   the kept image on every text row the step could change, whole: those
-//   whose cells changed, where the cursor was and is when it moved, showed,
-//   hid or blinked, all of them after a change of width or font. A row
-//   whose cells and cursor stayed renders as it did, so a write there is
-//   one outside the box, which the last check finds;
+//   whose cells changed, where the cursor was and is, all of them after a
+//   change of width or font;
 // - after the last step, every pixel of the kept image and of the mirror
 //   equals the render of the screen, `pixels::render`. The render is drawn
 //   afresh for each text row whose cells, width or font differ from the
@@ -127,13 +125,12 @@ Rows rowsUnlike(const TextScreen& screen, const Cells& cells, int width) {
 }
 
 // What the screen showed at the last step, to know which text rows a step
-// may change: those whose cells changed, where the cursor was and is when
-// it changed (moved, shown or hidden, blinked), all after a change of
-// width or font.
+// may change: those whose cells changed, where the cursor was and is, all
+// after a change of width or font.
 struct Shown {
     Cells cells{};
-    int width = 0;                        // 0: every row changes
-    int cursorRow = 0, cursorColumn = 0;  // row 0: no cursor shown
+    int width = 0;      // 0: every row changes
+    int cursorRow = 0;  // 0: no cursor shown
     // The rows the screen changed since the last call, and the screen as it
     // is now kept.
     Rows take(const TextScreen& screen, bool cursorOn) {
@@ -147,14 +144,10 @@ struct Shown {
             std::memcpy(cells.data(), now, sizeof cells);
         }
         const int cursor = cursorRowOf(screen, cursorOn);
-        const int column = cursor > 0 ? screen.cursorColumn() : 0;
-        if (cursor != cursorRow || column != cursorColumn) {
-            if (cursorRow > 0) rows.set(static_cast<std::size_t>(cursorRow - 1));
-            if (cursor > 0) rows.set(static_cast<std::size_t>(cursor - 1));
-        }
+        if (cursorRow > 0) rows.set(static_cast<std::size_t>(cursorRow - 1));
+        if (cursor > 0) rows.set(static_cast<std::size_t>(cursor - 1));
         width = screen.width();
         cursorRow = cursor;
-        cursorColumn = column;
         return rows;
     }
 };
