@@ -440,6 +440,11 @@ Image render(const TextScreen& screen, FontSize size, bool cursorOn) {
 }
 
 void render(const TextScreen& screen, FontSize size, bool cursorOn, Image& into) {
+    render(screen, size, cursorOn, into, std::bitset<TextScreen::kRows>{}.set());
+}
+
+void render(const TextScreen& screen, FontSize size, bool cursorOn, Image& into,
+            std::bitset<TextScreen::kRows> rows) {
     into.width = imageWidth(size);
     into.height = imageHeight(size);
     // The rows of cells cover the image edge to edge (40 double cells are
@@ -449,8 +454,9 @@ void render(const TextScreen& screen, FontSize size, bool cursorOn, Image& into)
     const CursorPlace cursor = cursorPlace(screen, cursorOn);
     const std::size_t strip = static_cast<std::size_t>(into.width * cellHeight(size));
     for (int row = 1; row <= TextScreen::kRows; ++row)
-        drawRow(into.pixels.data() + static_cast<std::size_t>(row - 1) * strip, screen, row, size,
-                cursor);
+        if (rows.test(static_cast<std::size_t>(row - 1)))
+            drawRow(into.pixels.data() + static_cast<std::size_t>(row - 1) * strip, screen, row,
+                    size, cursor);
 }
 
 std::uint32_t glyphRow(FontSize size, std::uint8_t code, int y) {
@@ -503,6 +509,32 @@ void PixelScreen::setSize(FontSize size) {
     fillBlack(scratch_, static_cast<std::size_t>(image_.width * cellHeight(size)));
     shownWidth_ = 0;  // all is drawn again at the next update
     cursorShown_ = false;
+}
+
+void PixelScreen::copyFrom(const PixelScreen& from, std::bitset<TextScreen::kRows> rows) {
+    if (from.size_ != size_ || from.image_.pixels.size() != image_.pixels.size()) {
+        image_.pixels.resize(from.image_.pixels.size());
+        rows.set();
+    }
+    // Copied with memcpy, not assigned: a vector's assignment moves its
+    // elements, which the address sanitizer does a byte at a time.
+    size_ = from.size_;
+    image_.width = from.image_.width;
+    image_.height = from.image_.height;
+    shown_ = from.shown_;
+    shownWidth_ = from.shownWidth_;
+    cursorRow_ = from.cursorRow_;
+    cursorColumn_ = from.cursorColumn_;
+    cursorShown_ = from.cursorShown_;
+    changed_ = from.changed_;
+    // Drawn before it is read: only its size matters. A member added to the
+    // class is added here.
+    scratch_.resize(from.scratch_.size());
+    const std::size_t strip = scratch_.size();
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (rows.test(row))
+            std::memcpy(image_.pixels.data() + row * strip, from.image_.pixels.data() + row * strip,
+                        strip * sizeof(Pixel));
 }
 
 bool PixelScreen::update(const TextScreen& screen, bool cursorOn) {

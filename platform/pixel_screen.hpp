@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -79,6 +80,12 @@ Image render(const TextScreen& screen, FontSize size, bool cursorOn);
 // The same drawn into `into`, whose memory is used again where it is large
 // enough: every pixel is drawn, so nothing it held shows through.
 void render(const TextScreen& screen, FontSize size, bool cursorOn, Image& into);
+// The text rows marked in `rows` (bit 0 the top row) alone drawn into
+// `into`, made as large as the whole image: the others keep what it held
+// (zero where it grew). Each row is drawn as the whole render draws it: from
+// its cells, the width, the font and the cursor when it is on that row.
+void render(const TextScreen& screen, FontSize size, bool cursorOn, Image& into,
+            std::bitset<TextScreen::kRows> rows);
 constexpr int cursorLines(FontSize size) {
     return cellHeight(size) / 8;
 }
@@ -116,6 +123,12 @@ public:
     const Image& image() const { return image_; }
     FontSize size() const { return size_; }
     void setSize(FontSize size);
+    // Becomes a copy of `from`, copying of its image only the text rows
+    // marked in `rows` (bit 0 the top row) when both are of one font (all of
+    // them else): for a caller that knows the others equal already (a test
+    // going back to a screen it saved), a few rows copied rather than the
+    // whole image.
+    void copyFrom(const PixelScreen& from, std::bitset<TextScreen::kRows> rows);
 
     // The part of the image the last update changed, as one rectangle
     // (height 0 when nothing changed), so that a platform uploads only that:

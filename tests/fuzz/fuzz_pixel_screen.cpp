@@ -1,23 +1,49 @@
 // The pixel screen's incremental update against a full render: arbitrary
 // printing, cursor moves and shows, colours, width and font changes and
-// blink phases. After every step the part it reports changed, copied alone
-// into a mirror (as a front-end uploads it), makes the mirror equal the kept
-// image on every text row the step could change (whose cells changed, where
-// the cursor was or is, all of them after a change of width or font); after
-// the last, the mirror and the kept image equal a fresh render. An input can
-// play hundreds of steps: a whole screen of the program, from the seeds.
-// The first byte picks the width and the font, the smallest for most
-// bytes, so that most inputs draw the smallest image. An input ends at its
-// second step that changes every text row (a change of width or font, a
-// scroll): each costs the drawing, comparing and copying of the whole image,
-// and the screen it leaves is one a shorter input reaches too, so that more
-// of them would only slow the fuzzer.
+// blink phases. An input can play hundreds of steps: a whole screen of the
+// program, from the seeds.
+//
+// What is checked:
+// - after every step, the part the kept screen reports changed, copied
+//   alone into a mirror (as a front-end uploads it), makes the mirror equal
+//   the kept image on every text row the step could change, whole: those
+//   whose cells changed, where the cursor was and is, all of them after a
+//   change of width or font;
+// - after the last step, every pixel of the kept image and of the mirror
+//   equals the render of the screen, `pixels::render`. The render is drawn
+//   afresh for each text row whose cells, width or font differ from the
+//   blank screen the input started from, or where the cursor is or was at
+//   the start; every other row of it is the start image's row, as render
+//   draws a row from its cells, the width, the font and the cursor when it
+//   is on that row alone (the start image is checked against a whole
+//   render once for each first byte's font and width). So the kept image is
+//   compared with the render on every row, and a write outside the boxes
+//   it reported shows there. The mirror is compared on every row drawn
+//   afresh and every row a box covered; elsewhere it holds the start image,
+//   as nothing was copied there. That is the whole comparison of both
+//   images with a whole render, with the rows that cannot differ taken from
+//   the start image rather than drawn again.
+//
+// For speed (the images are moved and compared a text row at a time, and
+// that is most of the time):
+// - every input of one first byte starts from the same kept screen, made
+//   new at that font and width and updated once with the blank screen, as
+//   a front-end shows it first. Each first byte has its own copy of it and
+//   of the mirror, put back to that start after an input by copying the
+//   text rows that the input's boxes covered, or all after a change of font:
+//   the last check of that input has shown that no other row changed;
+// - the first byte picks the width and the font, the smallest for most
+//   bytes, so that most inputs draw the smallest image;
+// - an input ends at its second step that changes every text row (a change
+//   of width or font, a scroll): each costs the drawing, comparing and
+//   copying of the whole image, and the screen it leaves is one a shorter
+//   input reaches too, so that more of them would only slow the fuzzer.
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -32,12 +58,9 @@ namespace {
 namespace pixels = orbeline::pixels;
 using orbeline::Cell;
 using orbeline::TextScreen;
-
-bool samePixels(const pixels::Image& a, const pixels::Image& b) {
-    return a.width == b.width && a.height == b.height &&
-           std::memcmp(a.pixels.data(), b.pixels.data(), a.pixels.size() * sizeof(pixels::Pixel)) ==
-               0;
-}
+// Text rows, bit 0 the top one.
+using Rows = std::bitset<TextScreen::kRows>;
+using Cells = std::array<std::array<Cell, TextScreen::kMaxColumns>, TextScreen::kRows>;
 
 // Bytes 0 to 4 name a font; any other the smallest.
 pixels::FontSize fontOf(int byte) {
@@ -58,101 +81,115 @@ constexpr std::array<int, 32> kSteps = {0, 1, 2, 3, 4, 5, 6, 2, 2, 2, 1, 1, 4, 5
 // A row of cells compared as bytes: a cell has no padding.
 static_assert(std::has_unique_object_representations_v<Cell>);
 
+// The pixels of one text row (0-24) of an image of that font.
+std::size_t stripOf(pixels::FontSize font) {
+    return static_cast<std::size_t>(pixels::imageWidth(font)) *
+           static_cast<std::size_t>(pixels::cellHeight(font));
+}
+bool sameRow(const pixels::Image& a, const pixels::Image& b, std::size_t row,
+             pixels::FontSize font) {
+    const std::size_t strip = stripOf(font);
+    return std::memcmp(a.pixels.data() + row * strip, b.pixels.data() + row * strip,
+                       strip * sizeof(pixels::Pixel)) == 0;
+}
+// `to` made a copy of `from`, or of its text rows marked alone when it is
+// as large already: copied with memcpy, not assigned (a vector's assignment
+// moves its elements, which the address sanitizer does a byte at a time).
+void copyRows(pixels::Image& to, const pixels::Image& from, Rows rows, pixels::FontSize font) {
+    if (to.pixels.size() != from.pixels.size()) {
+        to.pixels.resize(from.pixels.size());
+        rows.set();
+    }
+    to.width = from.width;
+    to.height = from.height;
+    const std::size_t strip = stripOf(font);
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (rows.test(row))
+            std::memcpy(to.pixels.data() + row * strip, from.pixels.data() + row * strip,
+                        strip * sizeof(pixels::Pixel));
+}
+
+// The text row the cursor shows on, as render places it; 0 for none.
+int cursorRowOf(const TextScreen& screen, bool cursorOn) {
+    return screen.cursorVisible() && cursorOn ? screen.cursorRow() : 0;
+}
+
+// The text rows whose cells differ from `cells` in the first `width`.
+Rows rowsUnlike(const TextScreen& screen, const Cells& cells, int width) {
+    Rows rows;
+    for (int row = 1; row <= TextScreen::kRows; ++row)
+        rows[static_cast<std::size_t>(row - 1)] =
+            std::memcmp(cells[static_cast<std::size_t>(row - 1)].data(), &screen.cell(row, 1),
+                        static_cast<std::size_t>(width) * sizeof(Cell)) != 0;
+    return rows;
+}
+
 // What the screen showed at the last step, to know which text rows a step
-// may change.
+// may change: those whose cells changed, where the cursor was and is, all
+// after a change of width or font.
 struct Shown {
-    std::array<std::array<Cell, TextScreen::kMaxColumns>, TextScreen::kRows> cells{};
+    Cells cells{};
     int width = 0;      // 0: every row changes
     int cursorRow = 0;  // 0: no cursor shown
-    // The rows the screen changes since the last call, marked in `rows`
-    // (1-25), and the screen as it is now kept.
-    void take(const TextScreen& screen, bool cursorOn,
-              std::array<bool, TextScreen::kRows + 1>& rows) {
-        const bool all = width != screen.width();
-        const int cursor = screen.cursorVisible() && cursorOn ? screen.cursorRow() : 0;
-        for (int row = 1; row <= TextScreen::kRows; ++row) {
-            auto& kept = cells[static_cast<std::size_t>(row - 1)];
-            const std::size_t bytes = static_cast<std::size_t>(screen.width()) * sizeof(Cell);
-            const bool changes = all || row == cursorRow || row == cursor ||
-                                 std::memcmp(kept.data(), &screen.cell(row, 1), bytes) != 0;
-            if (changes) std::memcpy(kept.data(), &screen.cell(row, 1), bytes);
-            rows[static_cast<std::size_t>(row)] = changes;
+    // The rows the screen changed since the last call, and the screen as it
+    // is now kept.
+    Rows take(const TextScreen& screen, bool cursorOn) {
+        Rows rows;
+        const Cell* now = &screen.cell(1, 1);
+        // Most steps change no cell at all: the screen compared whole first.
+        const bool cellsChanged =
+            width != screen.width() || std::memcmp(cells.data(), now, sizeof cells) != 0;
+        if (cellsChanged) {
+            rows = width != screen.width() ? Rows{}.set() : rowsUnlike(screen, cells, width);
+            std::memcpy(cells.data(), now, sizeof cells);
         }
+        const int cursor = cursorRowOf(screen, cursorOn);
+        if (cursorRow > 0) rows.set(static_cast<std::size_t>(cursorRow - 1));
+        if (cursor > 0) rows.set(static_cast<std::size_t>(cursor - 1));
         width = screen.width();
         cursorRow = cursor;
+        return rows;
     }
 };
 
-// A front-end's copy of the kept image, which takes only the changed box
-// of each update. One image for each font, so that its memory is not asked
-// for again at every change of font; put back as the next input starts
-// from the start image alone where the last one copied into it, when that
-// input started from the same one: the rest is that start already.
-class Mirror {
-public:
-    const pixels::Image& image() const { return at(font_).image; }
-    // `start` is the start image of that font at that width.
-    void reset(const pixels::Image& start, pixels::FontSize size, bool narrow) {
-        font_ = size;
-        Copy& mine = at(size);
-        const std::size_t strip = static_cast<std::size_t>(start.width) *
-                                  static_cast<std::size_t>(pixels::cellHeight(size));
-        if (mine.whole || mine.narrow != narrow) {
-            copy(mine.image, start, 0, start.pixels.size());
-        } else {
-            for (std::size_t row = 0; row < mine.rows.size(); ++row)
-                if (mine.rows[row]) copy(mine.image, start, row * strip, strip);
-        }
-        mine.whole = false;
-        mine.narrow = narrow;
-        mine.rows = {};
+// What the inputs of one first byte (its font and width) start from, and
+// the kept screen and mirror they play on, put back to that start after
+// each input.
+struct Lane {
+    bool primed = false;
+    pixels::PixelScreen start;  // made new and updated once with the blank screen
+    Cells startCells{};
+    int startWidth = 0;
+    int startCursorRow = 0;
+    // Every row of the start image is its first (a blank screen without a
+    // cursor): that one row, which stays in the processor's cache, is read
+    // for all of them.
+    bool uniform = false;
+    const pixels::Pixel* startRow(std::size_t row, pixels::FontSize font) const {
+        return start.image().pixels.data() + (uniform ? 0 : row * stripOf(font));
     }
-    // Copies what the box covers, from the kept image.
-    void take(const pixels::Image& from, const pixels::PixelScreen::Box& box) {
-        if (box.height == 0) return;
-        Copy& mine = at(font_);
-        const int ch = pixels::cellHeight(font_);
-        for (int row = box.y / ch; row <= (box.y + box.height - 1) / ch; ++row)
-            mine.rows[static_cast<std::size_t>(row)] = true;
-        const auto width = static_cast<std::size_t>(from.width);
-        if (box.x == 0 && box.width == from.width) {
-            copy(mine.image, from, static_cast<std::size_t>(box.y) * width,
-                 static_cast<std::size_t>(box.height) * width);
-            return;
-        }
-        for (int y = box.y; y < box.y + box.height; ++y)
-            copy(mine.image, from,
-                 static_cast<std::size_t>(y) * width + static_cast<std::size_t>(box.x),
-                 static_cast<std::size_t>(box.width));
-    }
-    // All of the kept image, at a new font.
-    void takeAll(const pixels::Image& from, pixels::FontSize size) {
-        font_ = size;
-        copy(at(size).image, from, 0, from.pixels.size());
-        at(size).whole = true;
-    }
-
-private:
-    struct Copy {
-        pixels::Image image;
-        bool whole = true;                           // all of it to put back
-        bool narrow = false;                         // the start's width was 40
-        std::array<bool, TextScreen::kRows> rows{};  // the text rows to put back
-    };
-    std::array<Copy, pixels::kFontSizeCount> copies_;
-    pixels::FontSize font_{};
-    Copy& at(pixels::FontSize size) { return copies_[static_cast<std::size_t>(size)]; }
-    const Copy& at(pixels::FontSize size) const { return copies_[static_cast<std::size_t>(size)]; }
-    // `count` pixels from `first` on, `to` made as large as `from` first.
-    static void copy(pixels::Image& to, const pixels::Image& from, std::size_t first,
-                     std::size_t count) {
-        to.width = from.width;
-        to.height = from.height;
-        to.pixels.resize(from.pixels.size());
-        std::memcpy(to.pixels.data() + first, from.pixels.data() + first,
-                    count * sizeof(pixels::Pixel));
-    }
+    pixels::PixelScreen kept;
+    pixels::Image mirror;
+    Rows dirty;         // the text rows the last input wrote in both
+    bool whole = true;  // all to put back: not used yet, or its font changed
 };
+
+// Copies what the box covers from the kept image into the mirror.
+void takeBox(pixels::Image& mirror, const pixels::Image& from,
+             const pixels::PixelScreen::Box& box) {
+    if (box.height == 0) return;
+    const auto width = static_cast<std::size_t>(from.width);
+    const auto at = [&](int y) { return static_cast<std::size_t>(y) * width; };
+    if (box.x == 0 && box.width == from.width) {
+        std::memcpy(mirror.pixels.data() + at(box.y), from.pixels.data() + at(box.y),
+                    at(box.height) * sizeof(pixels::Pixel));
+        return;
+    }
+    for (int y = box.y; y < box.y + box.height; ++y)
+        std::memcpy(mirror.pixels.data() + at(y) + static_cast<std::size_t>(box.x),
+                    from.pixels.data() + at(y) + static_cast<std::size_t>(box.x),
+                    static_cast<std::size_t>(box.width) * sizeof(pixels::Pixel));
+}
 
 }  // namespace
 
@@ -163,32 +200,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzReader in{data, size};
     // The first byte: the font in its low bits, 40 columns in its highest.
     const int first = in.byte();
-    FontSize font = fontOf(first & 0x7F);
+    const FontSize startFont = fontOf(first & 0x7F);
+    FontSize font = startFont;
     const bool narrow = first & 0x80;
     if (narrow) screen.setWidth(40);
-    // The kept screen as every input finds it: made new at the input's font
-    // and updated once with the blank screen it starts from, as a front-end
-    // shows it first. Copied, not drawn again, for each input; the first
-    // update of a new one is tested by every change of font.
-    static std::array<std::array<std::optional<pixels::PixelScreen>, 2>, pixels::kFontSizeCount>
-        primed;
-    auto& start = primed[static_cast<std::size_t>(font)][narrow];
-    if (!start) {
-        start.emplace(font);
-        start->update(screen, true);
-        FUZZ_CHECK(samePixels(start->image(), pixels::render(screen, font, true)));
+    // Kept from input to input, so that their memory is not asked for again.
+    static std::array<std::array<Lane, 2>, pixels::kFontSizeCount> lanes;
+    Lane& lane = lanes[static_cast<std::size_t>(font)][narrow];
+    if (!lane.primed) {
+        lane.start = pixels::PixelScreen(font);
+        lane.start.update(screen, true);
+        FUZZ_CHECK(lane.start.image().pixels == pixels::render(screen, font, true).pixels);
+        for (int row = 1; row <= TextScreen::kRows; ++row)
+            std::memcpy(lane.startCells[static_cast<std::size_t>(row - 1)].data(),
+                        &screen.cell(row, 1), sizeof(lane.startCells[0]));
+        lane.startWidth = screen.width();
+        lane.startCursorRow = cursorRowOf(screen, true);
+        lane.uniform = true;
+        for (std::size_t row = 1; row < TextScreen::kRows; ++row)
+            lane.uniform = lane.uniform &&
+                           std::memcmp(lane.start.image().pixels.data(), lane.startRow(row, font),
+                                       stripOf(font) * sizeof(pixels::Pixel)) == 0;
+        lane.primed = true;
     }
-    // The kept screen, a front-end's copy of its image, and the fresh
-    // render: kept from input to input so that their memory is not asked
-    // for again.
-    static pixels::PixelScreen kept;
-    kept = *start;
-    static Mirror mirror;
-    mirror.reset(kept.image(), font, narrow);
+    if (lane.whole) lane.dirty.set();
+    lane.kept.copyFrom(lane.start, lane.dirty);
+    if (lane.mirror.pixels.size() != lane.start.image().pixels.size()) {
+        lane.mirror = lane.start.image();
+    } else {
+        for (std::size_t row = 0; row < lane.dirty.size(); ++row)
+            if (lane.dirty.test(row))
+                std::memcpy(lane.mirror.pixels.data() + row * stripOf(font),
+                            lane.startRow(row, font), stripOf(font) * sizeof(pixels::Pixel));
+    }
+    lane.whole = false;
+    lane.dirty.reset();
+    pixels::PixelScreen& kept = lane.kept;
+    // The front-end's copy: the lane's until the font changes, then one of
+    // that font, taken whole.
+    static std::array<pixels::Image, pixels::kFontSizeCount> otherMirrors;
+    pixels::Image* mirror = &lane.mirror;
     bool cursorOn = true;
     Shown shown;
-    std::array<bool, TextScreen::kRows + 1> rows{};
-    shown.take(screen, cursorOn, rows);
+    shown.take(screen, cursorOn);
     int steps = 0;
     int wholeSteps = 0;
     // At least one step, an update with nothing done when the input ends
@@ -223,7 +277,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         font = fontOf(in.byte());
                         if (font != kept.size()) {
                             kept.setSize(font);
-                            mirror.takeAll(kept.image(), font);
+                            mirror = &otherMirrors[static_cast<std::size_t>(font)];
+                            copyRows(*mirror, kept.image(), Rows{}.set(), font);
+                            lane.whole = true;
                             shown.width = 0;
                         }
                         break;
@@ -236,35 +292,66 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kept.update(screen, cursorOn);
         const pixels::Image& image = kept.image();
         FUZZ_CHECK(image.width == pixels::imageWidth(font) &&
-                   image.height == pixels::imageHeight(font));
+                   image.height == pixels::imageHeight(font) &&
+                   image.pixels.size() == static_cast<std::size_t>(image.width) *
+                                              static_cast<std::size_t>(image.height) &&
+                   mirror->pixels.size() == image.pixels.size());
         const pixels::PixelScreen::Box box = kept.changed();
         FUZZ_CHECK(box.y >= 0 && box.height >= 0 && box.y + box.height <= image.height);
         FUZZ_CHECK(box.x >= 0 && box.width >= 0 && box.x + box.width <= image.width);
-        mirror.take(image, box);
+        takeBox(*mirror, image, box);
+        const int ch = pixels::cellHeight(font);
+        if (box.height > 0)
+            for (int row = box.y / ch; row <= (box.y + box.height - 1) / ch; ++row)
+                lane.dirty.set(static_cast<std::size_t>(row));
         // Every row the step may change, whole: the rest is as the last
         // step left it, checked with all of the image at the end.
-        shown.take(screen, cursorOn, rows);
-        const std::size_t strip = static_cast<std::size_t>(image.width) *
-                                  static_cast<std::size_t>(pixels::cellHeight(font));
-        for (int row = 1; row <= TextScreen::kRows; ++row) {
-            if (!rows[static_cast<std::size_t>(row)]) continue;
+        const Rows rows = shown.take(screen, cursorOn);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            if (!rows.test(row)) continue;
             // A row the box covers whole was copied whole.
-            const int top = (row - 1) * pixels::cellHeight(font);
+            const int top = static_cast<int>(row) * ch;
             if (box.x == 0 && box.width == image.width && box.y <= top &&
-                top + pixels::cellHeight(font) <= box.y + box.height)
+                top + ch <= box.y + box.height)
                 continue;
-            const std::size_t from = static_cast<std::size_t>(row - 1) * strip;
-            FUZZ_CHECK(std::memcmp(mirror.image().pixels.data() + from, image.pixels.data() + from,
-                                   strip * sizeof(pixels::Pixel)) == 0);
+            FUZZ_CHECK(sameRow(*mirror, image, row, font));
         }
-        if (std::all_of(rows.begin() + 1, rows.end(), [](bool row) { return row; })) ++wholeSteps;
+        if (rows.all()) ++wholeSteps;
     } while (in.more() && ++steps < 256 && wholeSteps < kWholeSteps);
-    // One fresh image for each font, so that its memory is not asked for
-    // again at every change of font.
+    // The rows of the render drawn afresh: all after a change of font (the
+    // start image is of another font, or was left), else those that can
+    // differ from the start image's.
+    Rows fresh;
+    if (lane.whole || screen.width() != lane.startWidth) {
+        fresh.set();
+    } else {
+        fresh = rowsUnlike(screen, lane.startCells, lane.startWidth);
+        if (lane.startCursorRow > 0) fresh.set(static_cast<std::size_t>(lane.startCursorRow - 1));
+        const int cursor = cursorRowOf(screen, cursorOn);
+        if (cursor > 0) fresh.set(static_cast<std::size_t>(cursor - 1));
+    }
+    // One image for each font, so that its memory is not asked for again.
     static std::array<pixels::Image, pixels::kFontSizeCount> freshImages;
-    pixels::Image& fresh = freshImages[static_cast<std::size_t>(font)];
-    pixels::render(screen, font, cursorOn, fresh);
-    FUZZ_CHECK(samePixels(kept.image(), fresh));
-    FUZZ_CHECK(samePixels(mirror.image(), fresh));
+    pixels::Image& render = freshImages[static_cast<std::size_t>(font)];
+    pixels::render(screen, font, cursorOn, render, fresh);
+    const pixels::Image& image = kept.image();
+    FUZZ_CHECK(mirror->width == image.width && mirror->height == image.height &&
+               mirror->pixels.size() == image.pixels.size());
+    for (std::size_t row = 0; row < fresh.size(); ++row) {
+        if (fresh.test(row)) {
+            FUZZ_CHECK(sameRow(image, render, row, font));
+            FUZZ_CHECK(sameRow(*mirror, render, row, font));
+        } else {
+            // Here the render is the start image's row; the mirror took
+            // nothing where no box was.
+            const std::size_t strip = stripOf(font);
+            const pixels::Pixel* start = lane.startRow(row, font);
+            FUZZ_CHECK(std::memcmp(image.pixels.data() + row * strip, start,
+                                   strip * sizeof(pixels::Pixel)) == 0);
+            if (lane.dirty.test(row))
+                FUZZ_CHECK(std::memcmp(mirror->pixels.data() + row * strip, start,
+                                       strip * sizeof(pixels::Pixel)) == 0);
+        }
+    }
     return 0;
 }

@@ -1000,6 +1000,72 @@ TEST_P(PixelScreenTest, UpdatesEqualAFreshRenderAfterEveryChange) {
     expectCurrent(pixels, true, true, "the other font");
 }
 
+TEST_P(PixelScreenTest, RowsRenderedAloneAreTheWholeRendersRowsAndLeaveTheRest) {
+    const FontSize size = GetParam();
+    showTitle();
+    screen.setCursorVisible(1);
+    screen.moveCursor(12, 7);
+    const Image whole = render(screen, size, true);
+    const std::size_t strip =
+        static_cast<std::size_t>(imageWidth(size)) * static_cast<std::size_t>(cellHeight(size));
+    // Rows 1, 12 (the cursor's) and 25 into an image of another colour.
+    Image some;
+    some.pixels.assign(whole.pixels.size(), kPalette[5]);
+    render(screen, size, true, some, std::bitset<TextScreen::kRows>{}.set(0).set(11).set(24));
+    EXPECT_EQ(some.width, whole.width);
+    EXPECT_EQ(some.height, whole.height);
+    for (std::size_t row = 0; row < TextScreen::kRows; ++row) {
+        const bool drawn = row == 0 || row == 11 || row == 24;
+        const auto first = static_cast<std::ptrdiff_t>(row * strip);
+        const std::vector<Pixel> got(
+            some.pixels.begin() + first,
+            some.pixels.begin() + first + static_cast<std::ptrdiff_t>(strip));
+        const std::vector<Pixel> rendered(
+            whole.pixels.begin() + first,
+            whole.pixels.begin() + first + static_cast<std::ptrdiff_t>(strip));
+        if (drawn) {
+            EXPECT_TRUE(got == rendered) << "row " << row + 1 << " as the whole render draws it";
+        } else {
+            EXPECT_TRUE(got == std::vector<Pixel>(strip, kPalette[5]))
+                << "row " << row + 1 << " left as it was";
+        }
+    }
+}
+
+TEST_P(PixelScreenTest, CopyingTheChangedRowsBackMakesTheScreenItWasCopiedFrom) {
+    const FontSize size = GetParam();
+    screen.setCursorVisible(1);
+    PixelScreen start(size);
+    start.update(screen, true);
+    const Image startImage = start.image();
+    // Another screen that drew rows 3 and 4 and moved its cursor from row 1:
+    // those rows copied back make it the start again, its image and what it
+    // shows.
+    PixelScreen kept = start;
+    print(3, 1, "abc");
+    print(4, 10, "de");
+    EXPECT_TRUE(kept.update(screen, true));
+    EXPECT_FALSE(kept.image().pixels == startImage.pixels);
+    kept.copyFrom(start, std::bitset<TextScreen::kRows>{}.set(0).set(2).set(3));
+    EXPECT_TRUE(kept.image().pixels == startImage.pixels);
+    // Updated with the same screen, both draw the same rows alike.
+    EXPECT_TRUE(kept.update(screen, true));
+    EXPECT_TRUE(start.update(screen, true));
+    EXPECT_TRUE(kept.image().pixels == start.image().pixels);
+    EXPECT_EQ(kept.changed().y, start.changed().y);
+    EXPECT_EQ(kept.changed().height, start.changed().height);
+    // From a screen of another font, all of it, whatever the rows given.
+    PixelScreen other(otherSize(size));
+    other.update(screen, false);
+    kept.copyFrom(other, {});
+    EXPECT_EQ(kept.size(), other.size());
+    EXPECT_TRUE(kept.image().pixels == other.image().pixels);
+    print(20, 1, "x");
+    EXPECT_TRUE(kept.update(screen, false));
+    EXPECT_TRUE(kept.image().pixels == render(screen, other.size(), false).pixels);
+    EXPECT_EQ(kept.changed().y, 19 * cellHeight(other.size())) << "only row 20";
+}
+
 // ---- the window ------------------------------------------------------------
 
 TEST(FitWindow, TheLargestWholeMagnificationCentredOnBlack) {
