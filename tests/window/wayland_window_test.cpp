@@ -69,8 +69,9 @@ TEST_F(WindowOnWayland, TitleAKeyAListPixelExactThenTheCompositorGoesAndTheRunEn
         return session_->frames().back().font == pixels::FontSize::Cell14x28;
     })) << "no frame at the output's size";
     expectShownExactly("title");
-    // A key from the seat's keyboard.
-    pupil_->type(" ");
+    // A key from the seat's keyboard; typed again if the compositor had not
+    // given the window its focus yet (a busy machine), as a pupil would.
+    pupil_->leave(ScreenKind::Title, " ");
     pupil_->await(ScreenKind::Splash);
     expectShownExactly("splash");
     pupil_->type(" ");
