@@ -15,8 +15,7 @@
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
-const { launch, openPage, pageUrl } = require('../tests/web/support');
+const { launch, openPage, openWithCamera } = require('../tests/web/support');
 const { Pupil } = require('../tests/web/pupil');
 const { openPanel, expectState, appendRows, until } = require('../tests/web/teacher');
 
@@ -272,20 +271,8 @@ const s1 = (ms) => (ms / 1000).toFixed(1);
 const ms0 = (ms) => ms.toFixed(0);
 
 async function receive(file, codes, order, expectRows) {
-  const browser = await chromium.launch({
-    executablePath: process.env.ORBELINE_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-gpu', '--no-first-run', '--disable-extensions',
-           '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
-           `--use-file-for-fake-video-capture=${file}`],
-  });
+  const { browser, page, errors } = await openWithCamera(file);
   try {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-    await context.grantPermissions(['camera']);
-    const page = await context.newPage();
-    const errors = [];
-    page.on('pageerror', (e) => errors.push(String(e)));
-    await page.goto(pageUrl);
     await new Pupil(page).await('title');
     const b = await openPanel(page);
     await expectState(page, b, / 0 ligne gardée\./);

@@ -10,8 +10,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
-const { launch, openPage, pageUrl } = require('./support');
+const { launch, openPage, openWithCamera } = require('./support');
 const { Pupil } = require('./pupil');
 const { openPanel, until, expectState, exportText, appendRows } = require('./teacher');
 
@@ -75,19 +74,7 @@ async function cameraOn() {
   const panel = await openPanel(a.page);
   await expectState(a.page, panel, /60 lignes gardées\./);
   const file = y4m(await frames(a.page, panel));
-  const receiver = await chromium.launch({
-    executablePath: process.env.ORBELINE_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    args: ['--disable-gpu', '--no-first-run', '--disable-extensions',
-           '--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
-           `--use-file-for-fake-video-capture=${file}`],
-  });
-  const context = await receiver.newContext({ viewport: { width: 1280, height: 800 } });
-  await context.grantPermissions(['camera']);
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(pageUrl);
+  const { browser: receiver, page, errors } = await openWithCamera(file);
   await new Pupil(page).await('title');
   const b = await openPanel(page);
   await page.evaluate(() => {

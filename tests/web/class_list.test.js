@@ -12,7 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { launch, openPage, waitFor } = require('./support');
 const { Pupil, row, readList } = require('./pupil');
-const { openPanel, expectState, closePanel } = require('./teacher');
+const { openPanel, expectState, closePanel, tableOf } = require('./teacher');
 
 let browser;
 test.before(async () => { browser = await launch(); });
@@ -20,18 +20,6 @@ test.after(async () => { await browser.close(); });
 
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orbeline-class-list-'));
 test.after(() => fs.rmSync(dir, { recursive: true, force: true }));
-
-// The table's pupils as the panel shows them.
-async function tableOf(panel) {
-  const rows = panel.locator('#liste-eleves tr');
-  const out = [];
-  for (let i = 0; i < await rows.count(); ++i) {
-    const r = rows.nth(i);
-    out.push([await r.locator('input[type="text"]').inputValue(), await r.locator('select').inputValue(),
-              await r.locator('input[type="checkbox"]').isChecked()]);
-  }
-  return out;
-}
 
 test('the class list: edited, kept over a reload, applied, exported and imported', async () => {
   const { page, errors } = await openPage(browser, { width: 1400, height: 850 });

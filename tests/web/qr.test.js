@@ -15,7 +15,7 @@ const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { launch, openPage } = require('./support');
 const { Pupil, row } = require('./pupil');
-const { HEADER, openPanel, until, expectState, exportText, appendRows } = require('./teacher');
+const { HEADER, openPanel, until, expectState, exportText, appendRows, tableOf } = require('./teacher');
 
 let browser;
 test.before(async () => { browser = await launch(); });
@@ -187,17 +187,6 @@ test('once the teacher confirms, the rows are collected: next time only the new 
   }
 });
 
-// The class list's table in a panel: [name, extra time, spaced letters].
-async function tableOf(panel) {
-  const rows = panel.locator('#liste-eleves tr');
-  const out = [];
-  for (let i = 0; i < await rows.count(); ++i) {
-    const r = rows.nth(i);
-    out.push([await r.locator('input[type="text"]').inputValue(), await r.locator('select').inputValue(),
-              await r.locator('input[type="checkbox"]').isChecked()]);
-  }
-  return out;
-}
 const LIST = 'eleve;temps_majore;lettres_espacees\n';
 
 test('a device\'s class list comes with its rows: new pupils added, this device\'s measures kept, shown and kept after a reload', async () => {

@@ -136,3 +136,19 @@ async function launchFirefox() {
 }
 module.exports.firefoxMissing = firefoxMissing;
 module.exports.launchFirefox = launchFirefox;
+
+// A browser whose camera plays `file` (a .y4m video, Chromium's fake camera),
+// and the program's page in it at a laptop's size, the camera allowed and the
+// page's errors kept.
+async function openWithCamera(file) {
+  const browser = await launch(['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream',
+                                `--use-file-for-fake-video-capture=${file}`]);
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  await context.grantPermissions(['camera']);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(pageUrl);
+  return { browser, page, errors };
+}
+module.exports.openWithCamera = openWithCamera;

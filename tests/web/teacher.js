@@ -49,5 +49,17 @@ function trialRow(name, trial) {
   return `;S;${name};CP;entrainement;${trial};colonne;20;3;3;oui;19,51;1,00;5;5\n`;
 }
 
+// The class list's table in a panel: [name, extra time, spaced letters].
+async function tableOf(panel) {
+  const rows = panel.locator('#liste-eleves tr');
+  const out = [];
+  for (let i = 0; i < await rows.count(); ++i) {
+    const r = rows.nth(i);
+    out.push([await r.locator('input[type="text"]').inputValue(), await r.locator('select').inputValue(),
+              await r.locator('input[type="checkbox"]').isChecked()]);
+  }
+  return out;
+}
+
 module.exports = { HEADER, openPanel, until, expectState, closePanel, exportText, appendRows,
-                   trialRow };
+                   trialRow, tableOf };
