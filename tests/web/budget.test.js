@@ -18,8 +18,9 @@ test('the budget table in the browser equals the native one', async () => {
     const lines = [];
     page.on('console', (m) => { if (m.type() === 'log') lines.push(m.text()); });
     await page.goto('file://' + path.join(buildDir, 'budget_table.html'));
-    // Printed lines arrive as console messages.
-    const until = Date.now() + 20000;
+    // Printed lines arrive as console messages; a busy machine of two cores
+    // may take half a minute to hand them all on.
+    const until = Date.now() + 120000;
     while (lines.length < native.length && Date.now() < until) await page.waitForTimeout(20);
     assert.strictEqual(native.length, 642);
     assert.deepStrictEqual(lines, native);
