@@ -95,8 +95,11 @@ var OrbelineKeys = (function () {
     var soon = now - lastTap < ONE_GESTURE_MS;
     var again = awaited === KEY ? soon || now - screenAt < ONE_GESTURE_MS
                                 : onKey && soon && now - keysAt < ONE_GESTURE_MS;
+    // A tap made before the list was drawn (during the verdict) and handed
+    // on late by a busy page never ends a list the pupil has not seen.
+    var unseen = awaited === LIST && now < screenAt;
     lastTap = now;
-    if (!again) send(key);
+    if (!again && !unseen) send(key);
   }
 
   // A key stays lit at least this long, so that a quick tap is seen.
